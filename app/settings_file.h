@@ -1,0 +1,103 @@
+// The settings file: an INI file read and written with the rules of the
+// Windows profile functions, so a file written by hand or by another copy of
+// the program reads the same here. Qt Core only; no window.
+#ifndef QDX_SETTINGS_FILE_H
+#define QDX_SETTINGS_FILE_H
+
+#include <QString>
+#include <QVector>
+#include <cstdint>
+#include <memory>
+
+namespace qdx {
+
+// ---- Value encodings (the same for every key) ----
+
+// An integer value: leading blanks, an optional sign, then decimal digits or
+// hexadecimal digits after "$", "0x" or "0X". Anything else, or a number
+// outside the signed 32-bit range, gives defaultValue.
+int32_t ParseIniInteger(const QString &text, int32_t defaultValue);
+
+// An integer written: decimal, negative numbers with a minus sign.
+QString IniIntegerText(int32_t value);
+
+// A boolean read as an integer whose default is 1 or 0; any number but 0 is
+// true, so "2" is true and "yes" (no number) gives defaultValue.
+bool ParseIniBool(const QString &text, bool defaultValue);
+
+// A boolean written: "1" or "0".
+QString IniBoolText(bool value);
+
+// ---- Where the file lives ----
+
+// <program>.ini beside the program (its extension replaced by ".ini") when
+// that file can be written there, or created there; otherwise qdx/qdx.ini in
+// the user's configuration folder ($XDG_CONFIG_HOME, normally ~/.config).
+QString DefaultSettingsPath(const QString &programFile);
+
+// ---- The file ----
+
+struct IniEntry {
+    QString key;
+    QString value;
+};
+
+// Longest string a read delivers, in UTF-16 units; longer values are cut.
+constexpr int MaxIniStringLength = 2047;
+
+// Section and key names compare without regard to (ASCII) case. A value is the
+// text after the first "=" on its line, without surrounding blanks and without
+// one pair of enclosing quotes ("..." or '...'); of duplicate keys the first
+// counts. Lines starting with ';' or '#' are comments.
+//
+// The object keeps what Load() read until the next Load(); the writes change
+// that copy, and Save() writes it out whole, replacing the file at once, so a
+// crash or a full disk never leaves a half-written file.
+class SettingsFile {
+public:
+    // Touches nothing on disk.
+    explicit SettingsFile(QString path);
+    ~SettingsFile();
+    SettingsFile(const SettingsFile &) = delete;
+    SettingsFile &operator=(const SettingsFile &) = delete;
+
+    const QString &Path() const { return path_; }
+
+    // Reads the file afresh. A missing file reads as empty (true). A file that
+    // exists but can't be read also reads as empty, returns false, and makes
+    // Save() fail until a later Load() succeeds, so it is never overwritten
+    // with a partial copy.
+    bool Load();
+
+    // Missing section or key: defaultValue.
+    QString ReadString(const QString &section, const QString &key,
+                       const QString &defaultValue) const;
+    int32_t ReadInteger(const QString &section, const QString &key, int32_t defaultValue) const;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+
+    // Every key=value line of the section in file order, duplicates included;
+    // empty for a missing section.
+    QVector<IniEntry> ReadSection(const QString &section) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int32_t value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+
+    // Removes the section with all its keys.
+    void EraseSection(const QString &section);
+
+    // Writes the whole file to a new file beside it and renames that over the
+    // old one; creates the folder when it is missing. False when anything
+    // fails; the old file is then untouched.
+    bool Save();
+
+private:
+    struct Store;
+    QString path_;
+    std::unique_ptr<Store> store_;
+    bool loadFailed_ = false;
+};
+
+}  // namespace qdx
+
+#endif
