@@ -1,0 +1,245 @@
+#include "conversion.h"
+
+#include "container_verdict.h"
+#include "file_ops.h"
+#include "names.h"
+#include "qdx_unit.h"
+
+#include <filesystem>
+#include <map>
+#include <new>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace qdxtool {
+
+namespace {
+
+const int64_t SizeFieldRange = 65536;
+
+void Decide(FileConversion &file, Outcome outcome, const std::string &subject, const std::string &note) {
+    file.outcome = outcome;
+    file.subject = subject;
+    file.note = note;
+}
+
+// A temporary output that is removed unless it was moved into place.
+class TemporaryOutput {
+public:
+    explicit TemporaryOutput(const std::string &destination)
+        : path_(CreateTemporaryIn(FolderWithSeparator(destination), &error_)) {}
+    ~TemporaryOutput() {
+        if (!path_.empty()) RemoveQuietly(path_);
+    }
+    TemporaryOutput(const TemporaryOutput &) = delete;
+    TemporaryOutput &operator=(const TemporaryOutput &) = delete;
+
+    bool created() const { return !path_.empty(); }
+    const std::string &path() const { return path_; }
+    const std::string &error() const { return error_; }
+    bool MoveTo(const std::string &destination, bool replace, std::string *error) {
+        if (!MoveIntoPlace(path_, destination, replace, error)) return false;
+        path_.clear();
+        return true;
+    }
+
+private:
+    std::string error_;
+    std::string path_;
+};
+
+// The words for a failed codec call, and whom they are about.
+void DecideCodecFailure(FileConversion &file, int32_t result) {
+    if (result == QDX_ERR_SOURCE)
+        Decide(file, Outcome::Failed, file.source, SourceProblem(file.source));
+    else if (result == QDX_ERR_TARGET)
+        Decide(file, Outcome::Failed, file.destination, "can't write the output");
+    else
+        Decide(file, Outcome::Failed, file.source, ResultText(result));
+}
+
+std::string OutputFolder(const InputFile &input, const ConversionSettings &settings) {
+    if (settings.outputFolder.empty()) return FolderWithSeparator(input.path);
+    std::string folder = qdx::AddBackslash(settings.outputFolder);
+    if (!input.subfolder.empty()) folder = qdx::AddBackslash(folder + input.subfolder);
+    return folder;
+}
+
+bool IsUsableFileName(const std::string &name) {
+    return !name.empty() && name != "." && name != "..";
+}
+
+// What two spellings of one output path have in common.
+std::string OutputKey(const std::string &destination) {
+    std::error_code error;
+    const fs::path canonical = fs::weakly_canonical(destination, error);
+    return error ? destination : canonical.string();
+}
+
+bool CreateFolder(const std::string &folder, FileConversion &file) {
+    if (folder.empty()) return true;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (!error) return true;
+    Decide(file, Outcome::Failed, folder, "can't create folder: " + SystemErrorText(error.value()));
+    return false;
+}
+
+class Planner {
+public:
+    Planner(const std::vector<InputFile> &inputs, const ConversionSettings &settings) : settings_(settings) {
+        for (const auto &input : inputs)
+            if (input.problem.empty())
+                if (const auto identity = IdentityOf(input.path)) sources_.insert(*identity);
+    }
+
+    FileConversion Plan(const InputFile &input) {
+        FileConversion file;
+        file.source = input.path;
+        if (!input.problem.empty())
+            Decide(file, Outcome::Failed, input.path, input.problem);
+        else if (IsEligible(file))
+            PlaceOutput(input, file);
+        return file;
+    }
+
+private:
+    bool IsEligible(FileConversion &file) {
+        const int32_t probe = ProbeContainer(file.source.c_str());
+        const bool pack = settings_.direction == Direction::Pack;
+        if (probe == QDX_ERR_SOURCE)
+            Decide(file, Outcome::Failed, file.source, SourceProblem(file.source));
+        else if (pack && probe > 0)
+            Decide(file, Outcome::Skipped, file.source, "skipped, already a container");
+        else if (!pack && probe < 1)
+            Decide(file, Outcome::Skipped, file.source, "skipped, not a container");
+        return file.outcome == Outcome::Pending;
+    }
+
+    void PlaceOutput(const InputFile &input, FileConversion &file) {
+        const std::string folder = OutputFolder(input, settings_);
+        const std::string name = settings_.direction == Direction::Pack ? qdx::PackedTargetName(input.path)
+                                                                        : qdx::PlainTargetName(input.path);
+        file.destination = qdx::CreatableName(folder + name);
+        if (!IsUsableFileName(qdx::FileNamePart(file.destination))) {
+            Decide(file, Outcome::Failed, file.source, "no usable output name");
+            return;
+        }
+        const auto output = IdentityOf(file.destination);
+        if (output && output == IdentityOf(file.source)) {
+            Decide(file, Outcome::Skipped, file.source, "skipped, the output would be the file itself");
+            return;
+        }
+        if (output && sources_.count(*output)) {
+            Decide(file, Outcome::Failed, file.destination, "output is one of the inputs (not replaced)");
+            return;
+        }
+        const auto claim = claimed_.emplace(OutputKey(file.destination), file.source);
+        if (!claim.second) {
+            Decide(file, Outcome::Failed, file.destination, "also the output of " + claim.first->second);
+            return;
+        }
+        std::error_code error;
+        const fs::file_status existing = fs::symlink_status(file.destination, error);
+        if (fs::is_directory(existing))
+            Decide(file, Outcome::Failed, file.destination, "output is a folder");
+        else if (fs::exists(existing) && !settings_.force)
+            Decide(file, Outcome::Failed, file.destination, "output exists (use -f to replace)");
+        else
+            CreateFolder(FolderWithSeparator(file.destination), file);
+    }
+
+    const ConversionSettings &settings_;
+    std::set<FileIdentity> sources_;
+    std::map<std::string, std::string> claimed_;  // output key -> the source that makes it
+};
+
+// Packs into the temporary; a failure is decided on `file`.
+bool PackInto(FileConversion &file, const std::string &temporary) {
+    std::error_code error;
+    const auto size = fs::file_size(file.source, error);
+    const int32_t result = CompressFile(file.source.c_str(), temporary.c_str());
+    if (result < 0) {
+        DecideCodecFailure(file, result);
+        return false;
+    }
+    if (!error && size >= static_cast<uintmax_t>(SizeFieldRange))
+        file.note = SizeFieldWarning(static_cast<int64_t>(size));
+    return true;
+}
+
+// Examines a container before anything is written: only data the verdict
+// trusts is unpacked.
+bool ExamineContainer(FileConversion &file, QdxContainerInfo *info, ContainerVerdict *verdict) {
+    const int32_t examined = InspectContainer(file.source.c_str(), info);
+    if (examined != 0) {
+        DecideCodecFailure(file, examined);
+        return false;
+    }
+    *verdict = JudgeContainer(*info);
+    if (IsUsable(*verdict)) return true;
+    Decide(file, Outcome::Failed, file.source, verdict->reason);
+    return false;
+}
+
+bool UnpackInto(FileConversion &file, const std::string &temporary, const QdxContainerInfo &info,
+                const ContainerVerdict &verdict) {
+    const int32_t result = DecompressFile(file.source.c_str(), temporary.c_str());
+    if (DecompressorFailed(info, result)) {
+        DecideCodecFailure(file, result);
+        return false;
+    }
+    std::error_code error;
+    if (fs::file_size(temporary, error) != static_cast<uintmax_t>(info.decoded_size) || error) {
+        Decide(file, Outcome::Failed, file.source, "changed while being read");
+        return false;
+    }
+    file.note = verdict.warning;
+    return true;
+}
+
+void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
+    const bool pack = settings.direction == Direction::Pack;
+    QdxContainerInfo info{};
+    ContainerVerdict verdict;
+    if (!pack && !ExamineContainer(file, &info, &verdict)) return;
+    TemporaryOutput temporary(file.destination);
+    if (!temporary.created()) {
+        Decide(file, Outcome::Failed, file.destination, temporary.error());
+        return;
+    }
+    const bool made = pack ? PackInto(file, temporary.path()) : UnpackInto(file, temporary.path(), info, verdict);
+    if (!made) return;
+    std::string error;
+    if (!temporary.MoveTo(file.destination, settings.force, &error)) {
+        Decide(file, Outcome::Failed, file.destination, error);
+        return;
+    }
+    file.outcome = Outcome::Converted;
+    file.subject = file.source;
+}
+
+}  // namespace
+
+std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
+                                            const ConversionSettings &settings) {
+    Planner planner(inputs, settings);
+    std::vector<FileConversion> files;
+    files.reserve(inputs.size());
+    for (const auto &input : inputs) files.push_back(planner.Plan(input));
+    return files;
+}
+
+void Convert(FileConversion &file, const ConversionSettings &settings) {
+    if (file.outcome != Outcome::Pending) return;
+    try {
+        ConvertPending(file, settings);
+    } catch (const std::bad_alloc &) {
+        Decide(file, Outcome::Failed, file.source, "out of memory");
+    } catch (const std::exception &error) {
+        Decide(file, Outcome::Failed, file.source, error.what());
+    }
+}
+
+}  // namespace qdxtool

@@ -1,0 +1,86 @@
+// pack and unpack: plan every file, convert in parallel, report in order.
+#include "commands.h"
+#include "conversion.h"
+#include "file_ops.h"
+#include "inputs.h"
+#include "ordered_runner.h"
+#include "text.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace qdxtool {
+
+namespace {
+
+struct Tally {
+    int converted = 0;
+    int skipped = 0;
+    int failed = 0;
+};
+
+void Report(const FileConversion &file, bool quiet, Tally &tally) {
+    switch (file.outcome) {
+    case Outcome::Converted:
+        ++tally.converted;
+        if (!quiet) std::printf("%s ----> %s\n", file.source.c_str(), file.destination.c_str());
+        if (!file.note.empty()) {
+            std::fflush(stdout);
+            PrintProblem(file.subject, file.note);
+        }
+        break;
+    case Outcome::Skipped:
+        ++tally.skipped;
+        if (!quiet) {
+            std::fflush(stdout);
+            PrintProblem(file.subject, file.note);
+        }
+        break;
+    case Outcome::Pending:
+    case Outcome::Failed:
+        ++tally.failed;
+        std::fflush(stdout);
+        PrintProblem(file.subject, file.note.empty() ? "not converted" : file.note);
+        break;
+    }
+}
+
+bool CreateOutputFolder(const std::string &folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        PrintProblem(folder, "can't create folder: " + SystemErrorText(error.value()));
+        return false;
+    }
+    if (!std::filesystem::is_directory(folder, error)) {
+        PrintProblem(folder, "not a folder");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunConversions(const Options &options) {
+    ConversionSettings settings;
+    settings.direction = options.command == Command::Pack ? Direction::Pack : Direction::Unpack;
+    settings.outputFolder = options.outputFolder;
+    settings.force = options.force;
+    if (!settings.outputFolder.empty() && !CreateOutputFolder(settings.outputFolder)) return 1;
+
+    std::vector<FileConversion> files = PlanConversions(CollectInputs(options.paths, options.recursive), settings);
+    Tally tally;
+    RunInOrder(
+        files.size(), options.workers ? options.workers : DefaultWorkers(),
+        [&](std::size_t i) { Convert(files[i], settings); },
+        [&](std::size_t i) { Report(files[i], options.quiet, tally); });
+    if (!options.quiet)
+        std::printf("%d converted, %d skipped, %d failed\n", tally.converted, tally.skipped, tally.failed);
+    if (std::fflush(stdout) != 0) {
+        PrintMessage("can't write to standard output");
+        return 1;
+    }
+    return tally.failed > 0 ? 1 : 0;
+}
+
+}  // namespace qdxtool

@@ -1,0 +1,213 @@
+// probe, info and cat: what a file holds, without writing any file.
+#include "commands.h"
+#include "container_verdict.h"
+#include "file_ops.h"
+#include "inputs.h"
+#include "ordered_runner.h"
+#include "qdx_unit.h"
+#include "text.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace qdxtool {
+
+namespace {
+
+struct Examination {
+    std::string path;
+    std::string problem;  // not empty: the file couldn't be examined
+    QdxContainerInfo info{};
+    ContainerVerdict verdict;
+};
+
+Examination Examine(const InputFile &input) {
+    Examination e;
+    e.path = input.path;
+    e.problem = input.problem;
+    if (!e.problem.empty()) return e;
+    const int32_t result = InspectContainer(input.path.c_str(), &e.info);
+    if (result == QDX_ERR_SOURCE)
+        e.problem = SourceProblem(input.path);
+    else if (result != 0)
+        e.problem = ResultText(result);
+    else
+        e.verdict = JudgeContainer(e.info);
+    return e;
+}
+
+// Examines every input on the workers and hands each to `report` in order.
+// Returns the exit status.
+int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
+               const std::function<void(const Examination &)> &report) {
+    std::vector<Examination> results(inputs.size());
+    bool failed = false;
+    RunInOrder(
+        inputs.size(), options.workers ? options.workers : DefaultWorkers(),
+        [&](std::size_t i) { results[i] = Examine(inputs[i]); },
+        [&](std::size_t i) {
+            if (results[i].problem.empty()) {
+                report(results[i]);
+                return;
+            }
+            failed = true;
+            std::fflush(stdout);
+            PrintProblem(results[i].path, results[i].problem);
+        });
+    if (std::fflush(stdout) != 0) {
+        PrintMessage("can't write to standard output");
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
+
+void PrintProbe(const Examination &e) {
+    const QdxContainerInfo &info = e.info;
+    if (info.probe > 0)
+        std::printf("%s: container, data at offset %lld\n", e.path.c_str(), static_cast<long long>(info.stream_offset));
+    else if (info.has_magic)
+        std::printf("%s: plain (starts like a container, but has no data marker)\n", e.path.c_str());
+    else
+        std::printf("%s: plain\n", e.path.c_str());
+}
+
+std::string Bytes(int64_t count) {
+    return GroupedNumber(count) + (count == 1 ? " byte" : " bytes");
+}
+
+std::string HeaderText(const QdxContainerInfo &info) {
+    if (!info.has_magic) return "none";
+    if (!info.has_expected_size) return "magic, size field cut off";
+    return "magic, size field " + Bytes(info.expected_size);
+}
+
+std::string StreamText(const QdxContainerInfo &info) {
+    if (info.stream_length == 0 && !info.stream_ended) return "none at offset " + GroupedNumber(info.stream_offset);
+    std::string text = "at offset " + GroupedNumber(info.stream_offset) + ", " + Bytes(info.stream_length);
+    if (!info.stream_ended) return text + ", no end";
+    return text + (info.adler_ok ? ", ends, check value right" : ", ends, check value wrong or missing");
+}
+
+std::string StateText(const ContainerVerdict &verdict) {
+    switch (verdict.state) {
+    case ContainerState::Complete: return "complete";
+    case ContainerState::SizeFieldWrapped: return "complete; " + verdict.warning;
+    case ContainerState::NotContainer: return "not a container";
+    case ContainerState::Broken: break;
+    }
+    return "broken: " + verdict.reason;
+}
+
+void PrintInfoText(const Examination &e, bool first) {
+    const QdxContainerInfo &info = e.info;
+    std::printf("%s%s\n", first ? "" : "\n", e.path.c_str());
+    std::printf("  kind:          %s\n", info.probe > 0 ? "container" : "plain");
+    std::printf("  file size:     %s\n", Bytes(info.file_size).c_str());
+    std::printf("  header:        %s\n", HeaderText(info).c_str());
+    if (info.probe > 0) {
+        std::printf("  stream:        %s\n", StreamText(info).c_str());
+        std::printf("  decoded size:  %s\n", Bytes(info.decoded_size).c_str());
+        if (info.stream_ended)
+            std::printf("  trailer:       %s\n", info.has_trailer ? "DE F3" : "none after the stream");
+    }
+    std::printf("  state:         %s\n", StateText(e.verdict).c_str());
+}
+
+const char *JsonBool(int32_t value) {
+    return value ? "true" : "false";
+}
+
+std::string JsonTextOrNull(const std::string &text) {
+    return text.empty() ? "null" : JsonString(text);
+}
+
+std::string InfoJson(const Examination &e) {
+    const QdxContainerInfo &info = e.info;
+    const std::string sizeField = info.has_expected_size ? std::to_string(info.expected_size) : "null";
+    return "{\"file\": " + JsonString(e.path) + ", \"container\": " + JsonBool(info.probe > 0) +
+           ", \"probe\": " + std::to_string(info.probe) + ", \"magic\": " + JsonBool(info.has_magic) +
+           ", \"size_field\": " + sizeField + ", \"file_size\": " + std::to_string(info.file_size) +
+           ", \"stream_offset\": " + std::to_string(info.stream_offset) +
+           ", \"stream_length\": " + std::to_string(info.stream_length) +
+           ", \"stream_ended\": " + JsonBool(info.stream_ended) +
+           ", \"check_value_ok\": " + JsonBool(info.adler_ok) +
+           ", \"decoded_size\": " + std::to_string(info.decoded_size) +
+           ", \"trailer\": " + JsonBool(info.has_trailer) + ", \"state\": \"" + StateName(e.verdict.state) +
+           "\", \"problem\": " + JsonTextOrNull(e.verdict.reason) +
+           ", \"warning\": " + JsonTextOrNull(e.verdict.warning) + "}";
+}
+
+// One file named by the only path: a single JSON object; otherwise an array.
+bool SingleFile(const Options &options, const std::vector<InputFile> &inputs) {
+    return options.paths.size() == 1 && inputs.size() == 1 && inputs[0].path == options.paths[0];
+}
+
+int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
+    if (SingleFile(options, inputs))
+        return ExamineAll(options, inputs, [](const Examination &e) { std::printf("%s\n", InfoJson(e).c_str()); });
+    bool first = true;
+    std::printf("[");
+    const int status = ExamineAll(options, inputs, [&](const Examination &e) {
+        std::printf("%s\n  %s", first ? "" : ",", InfoJson(e).c_str());
+        first = false;
+    });
+    std::printf("%s]\n", first ? "" : "\n");
+    if (std::fflush(stdout) != 0) return 1;
+    return status;
+}
+
+// cat's sink: standard output. A failed write stops the decoder.
+bool catWriteFailed = false;
+int64_t catBytesWritten = 0;
+
+int32_t WriteToStandardOutput(const unsigned char *buffer, int32_t count) {
+    if (std::fwrite(buffer, 1, static_cast<size_t>(count), stdout) != static_cast<size_t>(count)) {
+        catWriteFailed = true;
+        return -1;
+    }
+    catBytesWritten += count;
+    return 0;
+}
+
+}  // namespace
+
+int RunProbe(const Options &options) {
+    return ExamineAll(options, CollectInputs(options.paths, options.recursive), PrintProbe);
+}
+
+int RunInfo(const Options &options) {
+    const std::vector<InputFile> inputs = CollectInputs(options.paths, options.recursive);
+    if (options.json) return RunInfoJson(options, inputs);
+    bool first = true;
+    return ExamineAll(options, inputs, [&](const Examination &e) {
+        PrintInfoText(e, first);
+        first = false;
+    });
+}
+
+int RunCat(const Options &options) {
+    const Examination e = Examine(CollectInputs(options.paths, false).front());
+    const std::string &problem = !e.problem.empty() ? e.problem : e.verdict.reason;
+    if (!problem.empty()) {
+        PrintProblem(e.path, problem);
+        return 1;
+    }
+    const int32_t result = DecompressFileEx(e.path.c_str(), NullDevice(), WriteToStandardOutput);
+    if (std::fflush(stdout) != 0 || catWriteFailed) {
+        PrintMessage("can't write to standard output");
+        return 1;
+    }
+    if (DecompressorFailed(e.info, result)) {
+        PrintProblem(e.path, result == QDX_ERR_SOURCE ? SourceProblem(e.path) : ResultText(result));
+        return 1;
+    }
+    if (catBytesWritten != e.info.decoded_size) {
+        PrintProblem(e.path, "changed while being read");
+        return 1;
+    }
+    if (!e.verdict.warning.empty()) PrintProblem(e.path, e.verdict.warning);
+    return 0;
+}
+
+}  // namespace qdxtool

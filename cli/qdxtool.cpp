@@ -1,0 +1,40 @@
+// qdxtool: packs files into QDX containers and unpacks them, from the command line.
+#include "command_line.h"
+#include "commands.h"
+#include "qdx_unit.h"
+#include "text.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int UsageError = 2;
+
+int Run(const qdxtool::Options &options) {
+    using qdxtool::Command;
+    switch (options.command) {
+    case Command::Help: std::fputs(qdxtool::HelpText, stdout); return 0;
+    case Command::Version: std::printf("qdxtool %s\n", VersionText()); return 0;
+    case Command::Pack:
+    case Command::Unpack: return qdxtool::RunConversions(options);
+    case Command::Probe: return qdxtool::RunProbe(options);
+    case Command::Info: return qdxtool::RunInfo(options);
+    case Command::Cat: return qdxtool::RunCat(options);
+    }
+    return UsageError;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
+    if (!parsed.error.empty()) {
+        qdxtool::PrintMessage(parsed.error);
+        std::fputs("Try 'qdxtool --help' for more information.\n", stderr);
+        return UsageError;
+    }
+    return Run(parsed.options);
+}

@@ -1,0 +1,93 @@
+#include "text.h"
+
+#include <cstdio>
+
+namespace qdxtool {
+
+std::string GroupedNumber(int64_t value) {
+    const bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string digits;
+    int count = 0;
+    do {
+        if (count > 0 && count % 3 == 0) digits.insert(digits.begin(), ',');
+        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+        ++count;
+    } while (magnitude > 0);
+    return negative ? "-" + digits : digits;
+}
+
+std::string LowerInitial(std::string text) {
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+namespace {
+
+// The length of the UTF-8 sequence starting at text[i], or 0 when it is not one.
+std::size_t Utf8SequenceLength(const std::string &text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length;
+    uint32_t codePoint;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; codePoint = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; codePoint = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; codePoint = lead & 0x07; }
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        codePoint = codePoint << 6 | (byte(i + k) & 0x3F);
+    }
+    const bool overlong = (length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000);
+    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
+    if (overlong || surrogate || codePoint > 0x10FFFF) return 0;
+    return length;
+}
+
+}  // namespace
+
+std::string JsonString(const std::string &text) {
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text, i, length);
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+        i += length;
+    }
+    return out + "\"";
+}
+
+void PrintProblem(const std::string &file, const std::string &reason) {
+    std::fprintf(stderr, "qdxtool: %s: %s\n", file.c_str(), reason.c_str());
+}
+
+void PrintMessage(const std::string &message) {
+    std::fprintf(stderr, "qdxtool: %s\n", message.c_str());
+}
+
+}  // namespace qdxtool

@@ -1,0 +1,27 @@
+// Text for people and for scripts: grouped numbers, JSON strings, error lines.
+#ifndef QDXTOOL_TEXT_H
+#define QDXTOOL_TEXT_H
+
+#include <cstdint>
+#include <string>
+
+namespace qdxtool {
+
+// 1234567 -> "1,234,567".
+std::string GroupedNumber(int64_t value);
+
+// "No such file" -> "no such file": system messages inside our lines.
+std::string LowerInitial(std::string text);
+
+// `text` as a quoted JSON string. Bytes that are not UTF-8 become U+FFFD.
+std::string JsonString(const std::string &text);
+
+// "qdxtool: FILE: reason" on standard error.
+void PrintProblem(const std::string &file, const std::string &reason);
+
+// "qdxtool: message" on standard error.
+void PrintMessage(const std::string &message);
+
+}  // namespace qdxtool
+
+#endif
