@@ -1,0 +1,43 @@
+// A plain document's bytes as editor text and back. No widgets: the window
+// and the tests share these.
+//
+// Bytes are read as UTF-8 when they are valid UTF-8, otherwise as Latin-1,
+// so every byte maps to exactly one character and nothing is ever replaced.
+// CR LF, a lone CR and a lone LF each become one line break ('\n'); writing
+// turns every line break into CR LF. An unchanged CR LF document therefore
+// comes back byte for byte.
+#ifndef QDX_DOCUMENT_TEXT_H
+#define QDX_DOCUMENT_TEXT_H
+
+#include <QByteArray>
+#include <QString>
+
+namespace qdx {
+
+enum class TextEncoding { Utf8, Latin1 };
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF, no sequence cut short).
+bool IsValidUtf8(const QByteArray &bytes);
+
+// The encoding a document's bytes are read in.
+TextEncoding DetectEncoding(const QByteArray &bytes);
+
+// The document's bytes as text with '\n' line breaks; *encoding, when given,
+// receives the encoding used.
+QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding = nullptr);
+
+// The text as document bytes with CR LF line breaks. '\n' and the editor's
+// paragraph separator U+2029 are line breaks. Text that Latin-1 can't hold is
+// written as UTF-8; *usedUtf8Instead then says so.
+QByteArray EncodeDocument(const QString &text, TextEncoding encoding,
+                          bool *usedUtf8Instead = nullptr);
+
+// Whether text looks like an HTML page: it holds one of <HTML>, <TITLE>,
+// <BODY>, <HEAD> and one of </HTML>, </TITLE>, </BODY>, </HEAD>, comparing
+// the ASCII letters without regard to case.
+bool TextLooksLikeHtml(const QString &text);
+
+}  // namespace qdx
+
+#endif

@@ -1,0 +1,382 @@
+// TForm1: the document — opening, saving, closing, the save prompt, the
+// status line and the enabling of the document commands.
+#include "qdx_gui_unit.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QToolButton>
+
+#include <filesystem>
+
+#include "free_names.h"
+#include "names.h"
+#include "qdx_unit.h"
+
+namespace {
+
+// The most file bytes the editor takes in; a larger document isn't opened.
+constexpr qint64 EditorCapacity = qint64(256) * 1024 * 1024;
+
+const QString MessageCaption = QStringLiteral("qdx");
+
+std::string Utf8(const QString &text) {
+    return text.toStdString();
+}
+
+QByteArray FileNameBytes(const QString &name) {
+    return QFile::encodeName(name);
+}
+
+// The name with all characters up to the blank removed from both ends.
+bool IsBlankName(const QString &name) {
+    for (const QChar c : name)
+        if (c.unicode() > 32) return false;
+    return true;
+}
+
+// The file a save really replaces: a link's target, so a save through a link
+// updates the linked file and keeps the link.
+QString ResolvedTarget(const QString &target) {
+    const QFileInfo info(target);
+    if (!info.isSymLink()) return target;
+    const QString resolved = info.canonicalFilePath();
+    return resolved.isEmpty() ? target : resolved;
+}
+
+// Puts the finished file `from` in the place of `to` in one step, keeping the
+// permissions `to` had.
+bool ReplaceFile(const QString &from, const QString &to) {
+    if (QFileInfo::exists(to)) QFile::setPermissions(from, QFile::permissions(to));
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(FileNameBytes(from).toStdString()),
+                            std::filesystem::path(FileNameBytes(to).toStdString()), error);
+    return !error;
+}
+
+}  // namespace
+
+// --- Plain functions ----------------------------------------------------------
+
+int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count) {
+    return Form1 ? Form1->CollectChunk(buffer, count) : -1;
+}
+
+int FilterIndexForExt(const QString &name) {
+    return qdx::FilterIndexForExt(Utf8(name));
+}
+
+QString GetExtNoDot(const QString &name) {
+    return QString::fromStdString(qdx::GetExtNoDot(Utf8(name)));
+}
+
+QString AddBackslash(const QString &path) {
+    return QString::fromStdString(qdx::AddBackslash(Utf8(path)));
+}
+
+// --- Editor text and state --------------------------------------------------
+
+QString TForm1::StatusText() const {
+    return statusLabel_->text();
+}
+
+void TForm1::SetStatusText(const QString &text) {
+    statusLabel_->setText(text);
+}
+
+// The program keeps its own modified flag: every edit that enters the undo
+// history sets it, and undoing back to the loaded text leaves it set.
+void TForm1::TrackUserEdits() {
+    QTextDocument *document = RichEdit1->document();
+    connect(document, &QTextDocument::contentsChanged, this, [this, document] {
+        if (!document->isModified()) return;
+        modified_ = true;
+        document->setModified(false);
+    });
+}
+
+void TForm1::EmptyEditor() {
+    ShowEditorText(QString());
+}
+
+// Replaces the editor's text; the undo history starts empty and the modified
+// flag ends clear.
+void TForm1::ShowEditorText(const QString &text) {
+    RichEdit1->setPlainText(text);
+    RichEdit1->document()->setModified(false);
+    modified_ = false;
+}
+
+void TForm1::EnableLinkButtonForSelection() {
+    LinkButton->setEnabled(RichEdit1->textCursor().hasSelection());
+}
+
+QByteArray TForm1::EncodedEditorText(bool *switchedToUtf8) const {
+    return qdx::EncodeDocument(RichEdit1->document()->toRawText(), documentEncoding_,
+                               switchedToUtf8);
+}
+
+bool TForm1::WritePlainText(const QString &fileName) {
+    return WriteDocumentFile(fileName, EncodedEditorText());
+}
+
+// Writes a complete new file and only then puts it in place of the old one.
+bool TForm1::WriteDocumentFile(const QString &fileName, const QByteArray &bytes) {
+    QSaveFile file(fileName);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
+                         file.commit();
+    if (!written) prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + fileName);
+    return written;
+}
+
+// --- Open ----------------------------------------------------------------------
+
+void TForm1::OpenBitBtnClick() {
+    QStringList files;
+    int filterIndex = OpenDialog1.filterIndex;
+    if (!prompts_->OpenFiles(this, OpenDialog1, &files, &filterIndex) || files.isEmpty()) return;
+    OpenDialog1.filterIndex = filterIndex;
+    OpenDialog1.fileName = files.first();
+    OpenDocument(files.first());
+}
+
+void TForm1::OpenDocument(const QString &name) {
+    if (IsBlankName(name)) return;
+    PromptSaveAndClear();
+    OpenDialog1.fileName = name;
+    const QString &file = name;
+    SaveDialog1.filterIndex = FilterIndexForExt(file);
+    const int32_t kind = ProbeContainer(FileNameBytes(file).constData());
+    EnableLinkButtonForSelection();
+
+    if (kind < 1) {
+        if (!LoadPlainFile(file)) return;
+        CurrentFileName = file;
+        WorkFileName = file;
+        ApplyOpenDocumentEnabling();
+    } else {
+        OpenContainer(file);
+    }
+
+    Reopen1->setEnabled(true);
+    SaveDialog1.fileName = CurrentFileName;
+    SetStatusText(CurrentFileName);
+    AddRecentFile(CurrentFileName);
+    modified_ = false;
+    RichEdit1->setFocus();
+    RichEdit1->moveCursor(QTextCursor::Start);
+    RichEdit1KeyDown();
+    RichEdit1->verticalScrollBar()->setValue(RichEdit1->verticalScrollBar()->minimum());
+    RichEdit1->horizontalScrollBar()->setValue(RichEdit1->horizontalScrollBar()->minimum());
+    RichEdit1->ensureCursorVisible();
+    RebuildReopenMenu();
+}
+
+// Loads a plain file into the editor. On failure the user is told and the
+// editor stays empty.
+bool TForm1::LoadPlainFile(const QString &file) {
+    QFile source(file);
+    if (!QFileInfo(file).isFile() || !source.open(QIODevice::ReadOnly)) {
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot open file ") + file);
+        return false;
+    }
+    const QByteArray bytes = source.read(EditorCapacity + 1);
+    if (source.error() != QFileDevice::NoError) {
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot open file ") + file);
+        return false;
+    }
+    if (bytes.size() > EditorCapacity) {
+        prompts_->ShowMessage(this, MessageCaption,
+                              QStringLiteral("File too large to edit: ") + file);
+        return false;
+    }
+    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
+    return true;
+}
+
+// Unpacks a container into the editor by way of a temporary file beside it.
+// A failed unpack leaves the names and the enabling as they were.
+void TForm1::OpenContainer(const QString &file) {
+    const QString temp = qdx::CreateFreeFileNearby(
+        QString::fromStdString(qdx::ReplaceExtension(Utf8(file), std::string())),
+        QStringLiteral(".tmp"));
+    EmptyEditor();
+    chunkBytes_.clear();
+    chunkLimitHit_ = false;
+    const int32_t result =
+        temp.isEmpty() ? int32_t(QDX_ERR_TARGET)
+                       : DecompressFileEx(FileNameBytes(file).constData(),
+                                          FileNameBytes(temp).constData(), AppendChunkToEditor);
+    const QByteArray bytes = std::move(chunkBytes_);
+    chunkBytes_ = QByteArray();
+
+    if (chunkLimitHit_) {
+        if (!temp.isEmpty()) QFile::remove(temp);
+        prompts_->ShowMessage(this, MessageCaption,
+                              QStringLiteral("File too large to edit: ") + file);
+        return;
+    }
+    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
+    if (result > 0) {
+        CurrentFileName = file;
+        WorkFileName = temp;
+        ApplyOpenDocumentEnabling();
+    }
+    if (!temp.isEmpty()) QFile::remove(temp);
+}
+
+int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
+    if (chunkBytes_.size() + count > EditorCapacity) {
+        chunkLimitHit_ = true;
+        return -1;
+    }
+    chunkBytes_.append(reinterpret_cast<const char *>(buffer), count);
+    return count;
+}
+
+void TForm1::ApplyOpenDocumentEnabling() {
+    SaveButton->setEnabled(true);
+    Save1->setEnabled(true);
+    CloseButton->setEnabled(true);
+    Find1->setEnabled(CloseButton->isEnabled());
+    FindButton->setEnabled(Find1->isEnabled());
+    PreviewButton->setEnabled(LooksLikeHtml());
+    Close1->setEnabled(true);
+}
+
+// --- Save ----------------------------------------------------------------------
+
+void TForm1::SaveBitBtnClick() {
+    if (RichEdit1->document()->isEmpty()) return;
+    QString chosen;
+    int filterIndex = SaveDialog1.filterIndex;
+    if (!prompts_->SaveFile(this, SaveDialog1, &chosen, &filterIndex)) return;
+    filterIndex = std::clamp(filterIndex, 1, 4);
+    const QString extension = QString::fromLatin1(qdx::SaveExtensions[filterIndex]);
+    SaveDialog1.defaultExt = extension;
+    // "All files" keeps the name as typed.
+    const QString target =
+        filterIndex == 4 ? chosen
+                         : QString::fromStdString(qdx::ReplaceExtension(
+                               Utf8(chosen), "." + Utf8(extension)));
+    SaveDialog1.fileName = target;
+
+    bool switchedToUtf8 = false;
+    const QByteArray bytes = EncodedEditorText(&switchedToUtf8);
+    const bool saved =
+        filterIndex == 1 ? SaveAsContainer(target, bytes) : SaveAsPlainFile(target, bytes);
+    // A failed save leaves the old file, the status text, the dialog and the
+    // modified flag as they were, so the edits can still be saved.
+    if (!saved) return;
+
+    if (switchedToUtf8) {
+        documentEncoding_ = qdx::TextEncoding::Utf8;
+        prompts_->ShowMessage(this, MessageCaption,
+                              QStringLiteral("The text holds characters that Latin-1 can't store, "
+                                             "so it was saved as UTF-8: ") +
+                                  target);
+    }
+    SetStatusText(WorkFileName);
+    modified_ = false;
+    SaveDialog1.filterIndex = 2;
+    SaveDialog1.defaultExt = QString::fromLatin1(qdx::SaveExtensions[2]);
+}
+
+bool TForm1::SaveAsPlainFile(const QString &target, const QByteArray &bytes) {
+    WorkFileName = target;
+    return WriteDocumentFile(target, bytes);
+}
+
+// The text goes to a temporary text file, is packed into a temporary
+// container, and that container replaces the target once it is complete.
+bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
+    const QString destination = ResolvedTarget(target);
+    const QString textFile = qdx::CreateFreeFile(destination, QStringLiteral(".tm$"));
+    WorkFileName = textFile.isEmpty() ? target + QStringLiteral(".tm$") : textFile;
+    if (textFile.isEmpty()) {
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + WorkFileName);
+        return false;
+    }
+    if (!WriteDocumentFile(textFile, bytes)) {
+        QFile::remove(textFile);
+        return false;
+    }
+
+    const QString packed = qdx::CreateFreeFile(destination, QStringLiteral(".new"));
+    const int32_t result = packed.isEmpty() ? int32_t(QDX_ERR_TARGET)
+                                            : CompressFile(FileNameBytes(textFile).constData(),
+                                                           FileNameBytes(packed).constData());
+    const bool complete = result > 0 && QFileInfo(packed).size() == qint64(result) + 11;
+    const bool replaced = complete && ReplaceFile(packed, destination);
+    QFile::remove(textFile);
+    if (!replaced && !packed.isEmpty()) QFile::remove(packed);
+    WorkFileName = target;
+    if (!replaced) {
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Error writing to ") + target);
+        return false;
+    }
+    return true;
+}
+
+// --- Close and the save prompt --------------------------------------------------
+
+void TForm1::CloseBitBtnClick() {
+    CurrentFileName.clear();
+    WorkFileName.clear();
+    EmptyEditor();
+    documentEncoding_ = qdx::TextEncoding::Utf8;
+    SaveButton->setEnabled(false);
+    Save1->setEnabled(false);
+    CloseButton->setText(QStringLiteral("Close"));
+    Close1->setText(QStringLiteral("Close"));
+    CloseButton->setEnabled(false);
+    Find1->setEnabled(CloseButton->isEnabled());
+    FindButton->setEnabled(Find1->isEnabled());
+    PreviewButton->setEnabled(false);
+    Close1->setEnabled(false);
+    UpdateStatusLine();
+}
+
+void TForm1::PromptSaveAndClear() {
+    if (modified_) {
+        if (prompts_->AskYesNo(RichEdit1, QStringLiteral("Attention"),
+                               QStringLiteral("Do you want to save the file?")))
+            SaveBitBtnClick();
+        CloseBitBtnClick();
+    }
+    EmptyEditor();
+}
+
+// --- Status line -----------------------------------------------------------------
+
+void TForm1::RichEdit1KeyDown() {
+    UpdateStatusLine();
+}
+
+void TForm1::UpdateStatusLine() {
+    EnableLinkButtonForSelection();
+    const QTextDocument *document = RichEdit1->document();
+    if (document->isEmpty()) {
+        SetStatusText(QString());
+        return;
+    }
+    const int position = RichEdit1->textCursor().selectionStart();
+    const QTextBlock block = document->findBlock(position);
+    int lines = document->blockCount();
+    if (lines > 1 && document->lastBlock().length() <= 1) --lines;  // empty last line
+    SetStatusText(QString::number(lines) + QStringLiteral(" lines, ") +
+                  QString::number(block.blockNumber() + 1) + QStringLiteral(" : ") +
+                  QString::number(position - block.position() + 1) + QStringLiteral("  (") +
+                  CurrentFileName + QLatin1Char(')'));
+}
+
+bool TForm1::LooksLikeHtml() const {
+    const QTextDocument *document = RichEdit1->document();
+    return !document->isEmpty() && qdx::TextLooksLikeHtml(document->toRawText());
+}

@@ -1,0 +1,24 @@
+# The window TForm1 (library qdx_gui) and the program qdx.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+
+add_library(qdx_gui STATIC
+  qdx_gui_unit.h qdx_gui_unit.cpp
+  documents.cpp
+  settings.cpp
+  editing.cpp
+  preview.cpp
+  batch.cpp
+  document_text.h document_text.cpp
+  free_names.h free_names.cpp
+  qt_prompts.h qt_prompts.cpp
+  tool_icons.h tool_icons.cpp
+  prompts.h)
+set_target_properties(qdx_gui PROPERTIES AUTOMOC ON)
+target_include_directories(qdx_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(qdx_gui
+  PUBLIC Qt6::Widgets qdx_codec qdx_names qdx_settings qdx_windows_colour
+  PRIVATE qdx_warnings)
+
+add_executable(qdx qdx.cpp)
+target_link_libraries(qdx PRIVATE qdx_gui qdx_warnings)
+install(TARGETS qdx)

@@ -1,0 +1,16 @@
+// The program qdx: one editor window for QDX containers and plain pages.
+#include <QApplication>
+
+#include "qdx_gui_unit.h"
+#include "settings_file.h"
+
+int main(int argc, char *argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qdx"));
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();  // the program itself
+    TForm1 window(arguments, qdx::DefaultSettingsPath(QApplication::applicationFilePath()));
+    window.show();
+    return QApplication::exec();
+}

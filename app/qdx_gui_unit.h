@@ -1,0 +1,251 @@
+// The main window TForm1: tool bar, menus, editor and status bar, and the
+// commands behind them. One header; the definitions are split by concern:
+//   qdx_gui_unit.cpp  construction, start, activation, resize, close, keys
+//   documents.cpp     open, save, close, the save prompt, status line, enabling
+//   settings.cpp      settings file and the Reopen submenu
+//   editing.cpp       Edit menu, find, hyperlink, font
+//   preview.cpp       preview, About, web pages
+//   batch.cpp         the two batch conversions
+#ifndef QDX_GUI_UNIT_H
+#define QDX_GUI_UNIT_H
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "document_text.h"
+#include "prompts.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QKeyEvent;
+class QPlainTextEdit;
+class QStatusBar;
+class QToolBar;
+class QToolButton;
+class TFindDialog;  // the modeless find dialog (editing)
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // arguments: the command line without the program name; the first one is
+    // opened once the window is first shown. settingsPath: the settings file.
+    // prompts: every modal question and the shell call; not owned. When null
+    // the window makes and owns real dialogs.
+    TForm1(const QStringList &arguments, const QString &settingsPath,
+           qdx::Prompts *prompts = nullptr, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // --- Components -------------------------------------------------------
+    QToolBar *ToolBar1 = nullptr;
+    QToolButton *OpenButton = nullptr;
+    QToolButton *CloseButton = nullptr;
+    QToolButton *SaveButton = nullptr;
+    QToolButton *FindButton = nullptr;
+    QToolButton *LinkButton = nullptr;
+    QToolButton *FontButton = nullptr;
+    QToolButton *PreviewButton = nullptr;
+    QToolButton *ExitButton = nullptr;
+
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *File1 = nullptr;
+    QAction *Open1 = nullptr;
+    QMenu *Reopen1 = nullptr;
+    QAction *Close1 = nullptr;
+    QAction *Save1 = nullptr;
+    QAction *N4 = nullptr;
+    QMenu *Batchconvert1 = nullptr;
+    QAction *FromQDX1 = nullptr;
+    QAction *ToQDX1 = nullptr;
+    QAction *N1 = nullptr;
+    QAction *Exit1 = nullptr;
+    QMenu *Edit1 = nullptr;
+    QAction *Undo1 = nullptr;
+    QAction *N2 = nullptr;
+    QAction *Cut1 = nullptr;
+    QAction *Copy1 = nullptr;
+    QAction *Paste1 = nullptr;
+    QAction *Delete1 = nullptr;
+    QAction *N6 = nullptr;
+    QAction *Find1 = nullptr;
+    QMenu *View1 = nullptr;
+    QAction *Preview1 = nullptr;
+    QMenu *Format1 = nullptr;
+    QAction *Font1 = nullptr;
+    QMenu *Help1 = nullptr;
+    QAction *About1 = nullptr;
+    QAction *N3 = nullptr;
+    QAction *Update1 = nullptr;
+    QAction *N5 = nullptr;
+    QAction *GototheOskelswebsite1 = nullptr;
+
+    QPlainTextEdit *RichEdit1 = nullptr;
+    QStatusBar *StatusBar1 = nullptr;
+
+    // The dialogs' remembered settings; the dialogs themselves are prompts.
+    qdx::FileDialogState OpenDialog1;
+    qdx::FileDialogState SaveDialog1;
+    qdx::FontRecord FontDialog1;
+    TFindDialog *FindDialog1 = nullptr;
+
+    // --- Document state ---------------------------------------------------
+    QString CurrentFileName;  // the open document as opened; empty when none
+    QString WorkFileName;     // the file that last held the editor's text
+
+    // The modified flag: set by user edits, cleared only by the program.
+    bool IsModified() const { return modified_; }
+    void SetModified(bool modified) { modified_ = modified; }
+
+    // The one text the status bar shows.
+    QString StatusText() const;
+    void SetStatusText(const QString &text);
+
+    // The editor's text as a plain document: CR LF line breaks, in the
+    // document's encoding. A Latin-1 document that gained characters Latin-1
+    // can't hold becomes UTF-8 here, and *switchedToUtf8 says so.
+    QByteArray EncodedEditorText(bool *switchedToUtf8 = nullptr) const;
+
+    // Writes the editor's text to fileName as a plain document, replacing the
+    // file only once the whole text is on disk (through a link: the linked
+    // file). On failure tells the user "Cannot create file " + fileName and
+    // returns false.
+    bool WritePlainText(const QString &fileName);
+
+    // Empties the editor: no text, no undo history, modified flag clear.
+    void EmptyEditor();
+
+    // Enables LinkButton exactly when the editor has selected text.
+    void EnableLinkButtonForSelection();
+
+public slots:
+    // --- Start, activation, resize, close (qdx_gui_unit.cpp) --------------
+    void FormCreate();
+    void FormActivate();
+    void FormResize();
+    void FormClose();
+    void ExitBitBtnClick();
+
+    // --- Documents (documents.cpp) ----------------------------------------
+    void OpenBitBtnClick();
+    void CloseBitBtnClick();
+    void SaveBitBtnClick();
+    void RichEdit1KeyDown();
+    void OpenDocument(const QString &name);
+    void PromptSaveAndClear();
+    void UpdateStatusLine();
+    bool LooksLikeHtml() const;
+
+    // --- Editing, find, hyperlink, font (editing.cpp) ---------------------
+    void RichEdit1SelectionChange();
+    void RichEdit1Enter();
+    void Edit1Click();
+    void Undo1Click();
+    void Cut1Click();
+    void Copy1Click();
+    void Paste1Click();
+    void Delete1Click();
+    void Find1Click();
+    QString GetSearchSeed();
+    void FindDialog1Find();
+    void LinkButtonClick();
+    void Font1Click();
+
+    // --- Preview and help (preview.cpp) -----------------------------------
+    void View1Click();
+    void Preview1Click();
+    void About1Click();
+    void Update1Click();
+    void GototheOskelswebsite1Click();
+
+    // --- Batch conversion (batch.cpp) -------------------------------------
+    void FromQDX1Click();
+    void ToQDX1Click();
+
+    // --- Settings and recent files (settings.cpp) -------------------------
+    void RebuildReopenMenu();
+    void ReopenItemClick(QAction *Sender);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    friend int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count);
+
+    // --- Construction (qdx_gui_unit.cpp) ----------------------------------
+    void BuildToolBar();
+    void BuildMenus();
+    void BuildEditor();
+    void BuildStatusBar();
+    void ConnectHandlers();
+    void CollectMenuShortcuts();
+    bool HandleMenuShortcut(QKeyEvent *key);
+    bool HandleFileDrop(QEvent *event);
+
+    qdx::Prompts *prompts_ = nullptr;
+    std::unique_ptr<qdx::Prompts> ownedPrompts_;
+    QStringList arguments_;
+    QString settingsPath_;
+    bool shownOnce_ = false;
+    bool commandLineOpened_ = false;
+
+    struct MenuShortcut {
+        QAction *item;
+        QMenu *topMenu;
+    };
+    std::vector<MenuShortcut> menuShortcuts_;
+    const MenuShortcut *FindMenuShortcut(const QKeyEvent *key) const;
+
+    // --- Documents (documents.cpp) ----------------------------------------
+    void ApplyOpenDocumentEnabling();
+    void ShowEditorText(const QString &text);
+    bool LoadPlainFile(const QString &file);
+    void OpenContainer(const QString &file);
+    bool SaveAsContainer(const QString &target, const QByteArray &bytes);
+    bool SaveAsPlainFile(const QString &target, const QByteArray &bytes);
+    bool WriteDocumentFile(const QString &fileName, const QByteArray &bytes);
+    int32_t CollectChunk(const unsigned char *buffer, int32_t count);
+    void TrackUserEdits();
+
+    QLabel *statusLabel_ = nullptr;
+    bool modified_ = false;
+    qdx::TextEncoding documentEncoding_ = qdx::TextEncoding::Utf8;
+    QByteArray chunkBytes_;       // a container's text while it is unpacked
+    bool chunkLimitHit_ = false;  // the container's text outgrew the editor
+
+    // --- Settings and recent files (settings.cpp) -------------------------
+    void ReadSettings();
+    void WriteSettings();
+    void AddRecentFile(const QString &name);
+};
+
+// The one main window of the program; set while a TForm1 exists.
+extern TForm1 *Form1;
+
+// The decompressor's chunk callback while a container is opened: collects the
+// bytes for the editor. Returns count, or -1 to stop once the text would
+// exceed what the editor holds.
+int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count);
+
+// The save-dialog filter index (1..4) that suits a file name.
+int FilterIndexForExt(const QString &name);
+
+// The name's extension without its dot, or "".
+QString GetExtNoDot(const QString &name);
+
+// The path followed by the platform separator unless it already ends in one.
+QString AddBackslash(const QString &path);
+
+#endif

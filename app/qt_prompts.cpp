@@ -1,0 +1,246 @@
+#include "qt_prompts.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QFontInfo>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "windows_colour.h"
+
+namespace qdx {
+
+namespace {
+
+void PrepareFileDialog(QFileDialog &dialog, const FileDialogState &state) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const QStringList filters = QtNameFilters(state.filter);
+    dialog.setNameFilters(filters);
+    if (state.filterIndex >= 1 && state.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters.at(state.filterIndex - 1));
+    if (!state.fileName.isEmpty()) {
+        const QFileInfo info(state.fileName);
+        dialog.setDirectory(info.absolutePath());
+        dialog.selectFile(info.fileName());
+    }
+}
+
+int ChosenFilterIndex(const QFileDialog &dialog) {
+    return static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+}
+
+QFont FontOf(const FontRecord &record) {
+    QFont font(record.family, record.points);
+    font.setBold(record.bold);
+    font.setItalic(record.italic);
+    font.setUnderline(record.underline);
+    font.setStrikeOut(record.strikeOut);
+    return font;
+}
+
+// The folder prompt: a folder name that may be typed or browsed for. A folder
+// that doesn't exist yet is accepted once the user confirms it.
+class FolderPrompt : public QDialog {
+public:
+    FolderPrompt(QWidget *owner, const QString &startFolder, Prompts *prompts)
+        : QDialog(owner), prompts_(prompts) {
+        setWindowTitle(QStringLiteral("Select folder"));
+        folder_ = new QLineEdit(startFolder, this);
+        folder_->setMinimumWidth(360);
+        auto *browse = new QPushButton(QStringLiteral("Browse ..."), this);
+        connect(browse, &QPushButton::clicked, this, [this] {
+            const QString chosen = QFileDialog::getExistingDirectory(
+                this, windowTitle(), folder_->text(), QFileDialog::DontUseNativeDialog);
+            if (!chosen.isEmpty()) folder_->setText(chosen);
+        });
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &FolderPrompt::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &FolderPrompt::reject);
+
+        auto *row = new QHBoxLayout;
+        row->addWidget(folder_, 1);
+        row->addWidget(browse);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Folder:"), this));
+        layout->addLayout(row);
+        layout->addWidget(buttons);
+    }
+
+    QString folder() const { return folder_->text().trimmed(); }
+
+    void accept() override {
+        const QString chosen = folder();
+        if (chosen.isEmpty()) return;
+        const QFileInfo info(chosen);
+        if (info.exists() && !info.isDir()) {
+            prompts_->ShowMessage(this, windowTitle(), QStringLiteral("Not a folder: ") + chosen);
+            return;
+        }
+        if (!info.exists() &&
+            !prompts_->AskYesNo(this, windowTitle(),
+                                QStringLiteral("The folder ") + chosen +
+                                    QStringLiteral(" does not exist. Create it?")))
+            return;
+        QDialog::accept();
+    }
+
+private:
+    QLineEdit *folder_;
+    Prompts *prompts_;
+};
+
+// The font prompt: Qt's font dialog with a colour choice beside it.
+class FontPrompt : public QDialog {
+public:
+    FontPrompt(QWidget *owner, const FontRecord &record) : QDialog(owner), record_(record) {
+        setWindowTitle(QStringLiteral("Font"));
+        fonts_ = new QFontDialog(FontOf(record), this);
+        fonts_->setWindowFlags(Qt::Widget);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+
+        colourButton_ = new QPushButton(QStringLiteral("Colour ..."), this);
+        colour_ = ColorFromWindowsColour(record.colour, palette());
+        ShowColour();
+        connect(colourButton_, &QPushButton::clicked, this, [this] {
+            const QColor chosen = QColorDialog::getColor(colour_, this);
+            if (!chosen.isValid()) return;
+            colour_ = chosen;
+            colourChosen_ = true;
+            ShowColour();
+        });
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+        connect(buttons, &QDialogButtonBox::accepted, this, &FontPrompt::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &FontPrompt::reject);
+
+        auto *row = new QHBoxLayout;
+        row->addWidget(colourButton_);
+        row->addStretch(1);
+        row->addWidget(buttons);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(fonts_);
+        layout->addLayout(row);
+    }
+
+    FontRecord Chosen() const {
+        FontRecord chosen = record_;
+        const QFont font = fonts_->currentFont();
+        // A family substituted on this system keeps the name it was asked by.
+        if (font.family() != QFontInfo(FontOf(record_)).family()) chosen.family = font.family();
+        if (font.pointSize() > 0) chosen.points = font.pointSize();
+        chosen.bold = font.bold();
+        chosen.italic = font.italic();
+        chosen.underline = font.underline();
+        chosen.strikeOut = font.strikeOut();
+        if (colourChosen_) chosen.colour = WindowsColourFromColor(colour_);
+        return chosen;
+    }
+
+private:
+    void ShowColour() {
+        QPixmap swatch(16, 16);
+        swatch.fill(colour_);
+        colourButton_->setIcon(QIcon(swatch));
+    }
+
+    FontRecord record_;
+    QFontDialog *fonts_;
+    QPushButton *colourButton_;
+    QColor colour_;
+    bool colourChosen_ = false;
+};
+
+}  // namespace
+
+QStringList QtNameFilters(const QString &filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        result.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                      QLatin1Char(')'));
+    }
+    return result;
+}
+
+bool IsWebAddress(const QString &text) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(text).hasMatch();
+}
+
+bool QtPrompts::OpenFiles(QWidget *owner, const FileDialogState &state, QStringList *files,
+                          int *filterIndex) {
+    QFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Open") : state.title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(state.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    PrepareFileDialog(dialog, state);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *files = dialog.selectedFiles();
+    *filterIndex = ChosenFilterIndex(dialog);
+    return true;
+}
+
+bool QtPrompts::SaveFile(QWidget *owner, const FileDialogState &state, QString *file,
+                         int *filterIndex) {
+    QFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Save As") : state.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    PrepareFileDialog(dialog, state);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    *file = dialog.selectedFiles().first();
+    *filterIndex = ChosenFilterIndex(dialog);
+    return true;
+}
+
+bool QtPrompts::ChooseFolder(QWidget *owner, const QString &startFolder, QString *folder) {
+    FolderPrompt prompt(owner, startFolder, this);
+    if (prompt.exec() != QDialog::Accepted) return false;
+    *folder = prompt.folder();
+    return true;
+}
+
+void QtPrompts::ShowMessage(QWidget *owner, const QString &caption, const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+bool QtPrompts::AskYesNo(QWidget *owner, const QString &caption, const QString &text) {
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+QString QtPrompts::InputBox(QWidget *owner, const QString &caption, const QString &prompt,
+                            const QString &defaultText) {
+    bool ok = false;
+    const QString answer =
+        QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    return ok ? answer : defaultText;
+}
+
+bool QtPrompts::ChooseFont(QWidget *owner, FontRecord *font) {
+    FontPrompt prompt(owner, *font);
+    if (prompt.exec() != QDialog::Accepted) return false;
+    *font = prompt.Chosen();
+    return true;
+}
+
+void QtPrompts::OpenWithShell(const QString &fileOrAddress) {
+    QDesktopServices::openUrl(IsWebAddress(fileOrAddress) ? QUrl(fileOrAddress)
+                                                          : QUrl::fromLocalFile(fileOrAddress));
+}
+
+}  // namespace qdx
