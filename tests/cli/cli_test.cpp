@@ -1,0 +1,418 @@
+// qdxtool from the outside: exit codes, what it prints, what it leaves on disk.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Text that compresses like a web page, the same every run.
+Bytes Page(std::size_t size) {
+    static const char words[][12] = {"<p>", "device ", "status ", "</p>\r\n", "<td>", "value=", "42 ", "</td>"};
+    Bytes page;
+    uint32_t state = 12345;
+    while (page.size() < size) {
+        state = state * 1103515245u + 12345u;
+        for (const char *c = words[(state >> 16) % 8]; *c && page.size() < size; ++c) page.push_back(*c);
+    }
+    return page;
+}
+
+Bytes Zlib(const Bytes &plain) {
+    uLongf length = compressBound(plain.size());
+    Bytes stream(length);
+    EXPECT_EQ(compress(stream.data(), &length, plain.data(), plain.size()), Z_OK);
+    stream.resize(length);
+    return stream;
+}
+
+// A container as a device stores it: header with the low 16 bits of the size,
+// zlib stream, trailer.
+Bytes Container(const Bytes &plain) {
+    const std::size_t n = plain.size() & 0xFFFF;
+    Bytes bytes = {0x12, 0x34, 0x00, 0x00, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n & 0xFF),
+                   0x87, 0x65, 0x08};
+    if (!plain.empty()) {
+        const Bytes stream = Zlib(plain);
+        bytes.insert(bytes.end(), stream.begin(), stream.end());
+    }
+    bytes.insert(bytes.end(), {0xDE, 0xF3});
+    return bytes;
+}
+
+Bytes Text(const std::string &text) {
+    return Bytes(text.begin(), text.end());
+}
+
+class Qdxtool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto *test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir_ = fs::temp_directory_path() /
+               ("qdxtool_" + std::string(test->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs qdxtool in the test's folder.
+    Result Run(const std::vector<std::string> &arguments) const {
+        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            std::vector<char *> argv{const_cast<char *>(QDXTOOL_PATH)};
+            for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(QDXTOOL_PATH, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        Result result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const Bytes o = Read(out), e = Read(err);
+        result.out.assign(o.begin(), o.end());
+        result.err.assign(e.begin(), e.end());
+        fs::remove(out);
+        fs::remove(err);
+        return result;
+    }
+
+    void Write(const std::string &name, const Bytes &bytes) const {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+
+    Bytes Read(const fs::path &path) const {
+        std::ifstream in(path.is_absolute() ? path : dir_ / path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool Exists(const std::string &name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
+
+    // Every file below the test's folder, relative and sorted: shows stray temporaries too.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> files;
+        for (const auto &entry : fs::recursive_directory_iterator(dir_))
+            if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), dir_).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    fs::path dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Qdxtool, PackedFilesUnpackToTheSameBytes) {
+    const struct {
+        const char *name;
+        std::size_t size;
+        const char *packed, *unpacked;
+    } cases[] = {
+        {"empty.htm", 0, "empty.qdx", "empty.htm"},  {"one.js", 1, "one.jsz", "one.js"},
+        {"five.dl", 5, "five.dlz", "five.dl"},       {"page.html", 4660, "page.qdx", "page.htm"},
+        {"noext", 300, "noext.z", "noext"},          {"photo.gif", 2053, "photo.gif_z", "photo.gif"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes plain = Page(c.size);
+        Write(c.name, plain);
+        const Result pack = Run({"pack", "-o", "packed", c.name});
+        EXPECT_EQ(pack.status, 0) << pack.err;
+        EXPECT_EQ(pack.out, std::string(c.name) + " ----> packed/" + c.packed + "\n1 converted, 0 skipped, 0 failed\n");
+        EXPECT_EQ(pack.err, "");
+        EXPECT_EQ(Read(std::string("packed/") + c.packed), Container(plain));
+
+        const Result unpack = Run({"unpack", "-o", "unpacked", std::string("packed/") + c.packed});
+        EXPECT_EQ(unpack.status, 0) << unpack.err;
+        EXPECT_EQ(unpack.out, std::string("packed/") + c.packed + " ----> unpacked/" + c.unpacked +
+                                  "\n1 converted, 0 skipped, 0 failed\n");
+        EXPECT_EQ(Read(std::string("unpacked/") + c.unpacked), plain);
+    }
+}
+
+TEST_F(Qdxtool, EachCommandSkipsTheOtherKindOfFile) {
+    Write("page.htm", Page(100));
+    Write("other.qdx", Container(Page(200)));
+    const Result pack = Run({"pack", "page.htm", "other.qdx"});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.out, "page.htm ----> page.qdx\n1 converted, 1 skipped, 0 failed\n");
+    EXPECT_EQ(pack.err, "qdxtool: other.qdx: skipped, already a container\n");
+
+    const Result unpack = Run({"unpack", "-q", "page.htm", "other.qdx"});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "");
+    EXPECT_EQ(unpack.err, "");
+    EXPECT_EQ(Read("other.htm"), Page(200));
+    EXPECT_EQ(Files(), (Names{"other.htm", "other.qdx", "page.htm", "page.qdx"}));
+}
+
+TEST_F(Qdxtool, BrokenContainersFailAndLeaveNoOutput) {
+    const Bytes good = Container(Page(5000));
+    Bytes cut(good.begin(), good.begin() + 100);
+    Bytes flipped = good;
+    flipped[40] ^= 0x55;
+    Bytes wrongCheck = good;
+    wrongCheck[good.size() - 3] ^= 0x01;  // last byte of the Adler-32, before the trailer
+    Bytes noStream(good.begin(), good.begin() + 9);
+    const struct {
+        const char *name;
+        Bytes bytes;
+        const char *reason;
+    } cases[] = {
+        {"cut.qdx", cut, "stream cut short after 91 bytes"},
+        {"flipped.qdx", flipped, ""},
+        {"check.qdx", wrongCheck, "check value wrong (data damaged)"},
+        {"header.qdx", noStream, "no compressed data"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.name, c.bytes);
+        const Result unpack = Run({"unpack", c.name});
+        EXPECT_EQ(unpack.status, 1);
+        EXPECT_EQ(unpack.out, "0 converted, 0 skipped, 1 failed\n");
+        const std::string prefix = std::string("qdxtool: ") + c.name + ": ";
+        EXPECT_EQ(unpack.err.substr(0, prefix.size()), prefix) << unpack.err;
+        if (*c.reason) {
+            EXPECT_EQ(unpack.err, prefix + c.reason + "\n");
+        }
+
+        const Result cat = Run({"cat", c.name});
+        EXPECT_EQ(cat.status, 1);
+        EXPECT_EQ(cat.out, "");
+        EXPECT_EQ(cat.err, unpack.err);
+        fs::remove(dir_ / c.name);
+        EXPECT_EQ(Files(), Names{});  // no output, no temporary
+    }
+}
+
+TEST_F(Qdxtool, LargeFilesConvertWholeWithAWarningAboutTheSizeField) {
+    const Bytes big = Page(70000);
+    Write("big.htm", big);
+    const Result pack = Run({"pack", "big.htm"});
+    EXPECT_EQ(pack.status, 0);
+    EXPECT_EQ(pack.err, "qdxtool: big.htm: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
+    EXPECT_EQ(Read("big.qdx"), Container(big));
+
+    const Result unpack = Run({"unpack", "-o", "out", "big.qdx"});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "big.qdx ----> out/big.htm\n1 converted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(unpack.err, "qdxtool: big.qdx: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
+    EXPECT_EQ(Read("out/big.htm"), big);
+
+    Bytes cut = Read("big.qdx");
+    cut.resize(cut.size() / 2);
+    Write("cut.qdx", cut);
+    EXPECT_EQ(Run({"unpack", "-o", "out", "cut.qdx"}).status, 1);
+    EXPECT_FALSE(Exists("out/cut.htm"));
+}
+
+TEST_F(Qdxtool, OverwritingAnOutputRequiresForce) {
+    Write("page.htm", Text("<html>new</html>"));
+    Write("page.qdx", Text("old bytes"));
+    const Result refused = Run({"pack", "page.htm"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "qdxtool: page.qdx: output exists (use -f to replace)\n");
+    EXPECT_EQ(Read("page.qdx"), Text("old bytes"));
+
+    const Result forced = Run({"pack", "-f", "page.htm"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(Read("page.qdx"), Container(Text("<html>new</html>")));
+    EXPECT_EQ(Files(), (Names{"page.htm", "page.qdx"}));
+}
+
+TEST_F(Qdxtool, SourcesAreNeverReplaced) {
+    // A container called page.htm unpacks onto its own name: skipped.
+    Write("page.htm", Container(Text("<html>x</html>")));
+    const Result self = Run({"unpack", "-f", "page.htm"});
+    EXPECT_EQ(self.status, 0);
+    EXPECT_EQ(self.err, "qdxtool: page.htm: skipped, the output would be the file itself\n");
+    EXPECT_EQ(Read("page.htm"), Container(Text("<html>x</html>")));
+
+    // x.js packs onto x.jsz, which is itself an input of the run.
+    Write("x.js", Text("var a = 1;"));
+    Write("x.jsz", Text("plain, not a container"));
+    const Result other = Run({"pack", "-f", "x.js", "x.jsz"});
+    EXPECT_EQ(other.status, 1);
+    EXPECT_EQ(other.out, "x.jsz ----> x.jsz_z\n1 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(other.err, "qdxtool: x.jsz: output is one of the inputs (not replaced)\n");
+    EXPECT_EQ(Read("x.jsz"), Text("plain, not a container"));
+}
+
+TEST_F(Qdxtool, TwoInputsWithOneOutputConvertOnlyTheFirst) {
+    Write("page.htm", Text("first"));
+    Write("page.html", Text("second"));
+    const Result run = Run({"pack", "-f", "-j", "2", "page.htm", "page.html"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "page.htm ----> page.qdx\n1 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(run.err, "qdxtool: page.qdx: also the output of page.htm\n");
+    EXPECT_EQ(Read("page.qdx"), Container(Text("first")));
+}
+
+TEST_F(Qdxtool, RecursionMirrorsTheTreeUnderTheOutputFolder) {
+    Write("site/index.html", Page(10));
+    Write("site/js/app.js", Page(20));
+    Write("site/js/lib/util.dl", Page(30));
+    Write("site/img/logo.qdx", Container(Page(40)));  // already packed: skipped
+    const Result folder = Run({"pack", "-o", "out", "site"});
+    EXPECT_EQ(folder.status, 1);
+    EXPECT_EQ(folder.err, "qdxtool: site: is a folder (use -r to take the files in it)\n");
+
+    const Result run = Run({"pack", "-q", "-r", "-o", "out", "site"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Files(), (Names{"out/index.qdx", "out/js/app.jsz", "out/js/lib/util.dlz", "site/img/logo.qdx",
+                              "site/index.html", "site/js/app.js", "site/js/lib/util.dl"}));
+    EXPECT_EQ(Read("out/js/lib/util.dlz"), Container(Page(30)));
+
+    const Result beside = Run({"unpack", "-r", "out/"});
+    EXPECT_EQ(beside.status, 0) << beside.err;
+    EXPECT_EQ(beside.out, "out/index.qdx ----> out/index.htm\n"
+                          "out/js/app.jsz ----> out/js/app.js\n"
+                          "out/js/lib/util.dlz ----> out/js/lib/util.dl\n"
+                          "3 converted, 0 skipped, 0 failed\n");
+}
+
+TEST_F(Qdxtool, ParallelWorkersReportInInputOrder) {
+    std::vector<std::string> arguments = {"pack", "-o", "out"};
+    for (int i = 0; i < 40; ++i) {
+        // Sizes vary so that workers finish out of order.
+        const std::string name = "page" + std::to_string(i) + ".htm";
+        Write(name, Page(static_cast<std::size_t>((i * 7919) % 60000)));
+        arguments.push_back(name);
+    }
+    arguments.push_back("missing.htm");
+    const Result one = Run([&] { auto a = arguments; a.insert(a.begin() + 1, {"-j", "1"}); return a; }());
+    fs::remove_all(dir_ / "out");
+    const Result four = Run([&] { auto a = arguments; a.insert(a.begin() + 1, "-j4"); return a; }());
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(four.status, 1);
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.err, "qdxtool: missing.htm: no such file or folder\n");
+    EXPECT_EQ(one.out.rfind("page0.htm ----> out/page0.qdx\npage1.htm ----> out/page1.qdx\n", 0), 0u);
+    EXPECT_NE(one.out.find("\n40 converted, 0 skipped, 1 failed\n"), std::string::npos);
+}
+
+TEST_F(Qdxtool, ANameEndingInADotLosesTheDot) {
+    Write("name.z", Container(Text("abc")));
+    const Result unpack = Run({"unpack", "name.z"});
+    EXPECT_EQ(unpack.status, 0);
+    EXPECT_EQ(unpack.out, "name.z ----> name\n1 converted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(Read("name"), Text("abc"));
+    fs::remove(dir_ / "name.z");
+    EXPECT_EQ(Run({"pack", "name"}).out, "name ----> name.z\n1 converted, 0 skipped, 0 failed\n");
+}
+
+TEST_F(Qdxtool, AContainerWithoutHeaderUnpacksWhenItsStreamDecodes) {
+    Bytes headless(40, ' ');
+    headless.push_back(0x08);
+    const Bytes stream = Zlib(Text("hello"));
+    headless.insert(headless.end(), stream.begin(), stream.end());
+    Write("headless.qdx", headless);
+    Bytes backspace = Text(std::string(40, 'a') + "\b" + std::string(40, 'b'));
+    Write("notes.z", backspace);
+
+    const Result run = Run({"unpack", "headless.qdx", "notes.z"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "headless.qdx ----> headless.htm\n1 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(run.err, "qdxtool: notes.z: no compressed data at offset 41\n");
+    EXPECT_EQ(Read("headless.htm"), Text("hello"));
+    EXPECT_FALSE(Exists("notes"));
+}
+
+TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
+    const Bytes page = Container(Text("<html>hi</html>"));
+    Write("page.qdx", page);
+    Write("plain.txt", Text("just text"));
+    Write("we\"ird\\name.z", Container(Bytes()));
+
+    const Result probe = Run({"probe", "page.qdx", "plain.txt", "gone"});
+    EXPECT_EQ(probe.status, 1);
+    EXPECT_EQ(probe.out, "page.qdx: container, data at offset 9\nplain.txt: plain\n");
+    EXPECT_EQ(probe.err, "qdxtool: gone: no such file or folder\n");
+
+    const Result one = Run({"info", "--json", "page.qdx"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_EQ(one.out,
+              "{\"file\": \"page.qdx\", \"container\": true, \"probe\": 9, \"magic\": true, \"size_field\": 15, "
+              "\"file_size\": " + std::to_string(page.size()) + ", \"stream_offset\": 9, \"stream_length\": " +
+                  std::to_string(page.size() - 11) + ", \"stream_ended\": true, "
+              "\"check_value_ok\": true, \"decoded_size\": 15, \"trailer\": true, \"state\": \"complete\", "
+              "\"problem\": null, \"warning\": null}\n");
+    const Result several = Run({"info", "--json", "plain.txt", "we\"ird\\name.z"});
+    EXPECT_EQ(several.out.rfind("[\n  {\"file\": \"plain.txt\"", 0), 0u) << several.out;
+    EXPECT_NE(several.out.find("},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"container\": true"), std::string::npos)
+        << several.out;
+    EXPECT_NE(several.out.find("\"state\": \"not_container\", \"problem\": \"not a container\""), std::string::npos);
+    EXPECT_EQ(several.out.substr(several.out.size() - 4), "}\n]\n");
+
+    const Result text = Run({"info", "page.qdx"});
+    EXPECT_NE(text.out.find("  state:         complete\n"), std::string::npos) << text.out;
+
+    const Result cat = Run({"cat", "page.qdx"});
+    EXPECT_EQ(cat.status, 0);
+    EXPECT_EQ(cat.out, "<html>hi</html>");
+    EXPECT_EQ(Run({"cat", "plain.txt"}).err, "qdxtool: plain.txt: not a container\n");
+    EXPECT_EQ(Files(), (Names{"page.qdx", "plain.txt", "we\"ird\\name.z"}));
+}
+
+TEST_F(Qdxtool, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"squash", "a"},
+        {"pack"},
+        {"pack", "-x", "a"},
+        {"pack", "-j", "0", "a"},
+        {"pack", "-o"},
+        {"pack", "--json", "a"},
+        {"probe", "-f", "a"},
+        {"cat", "a", "b"},
+        {"unpack", "--force=yes", "a"},
+    };
+    for (const auto &arguments : cases) {
+        const Result run = Run(arguments);
+        EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("\nTry 'qdxtool --help' for more information.\n"), std::string::npos) << run.err;
+    }
+    const Result help = Run({"unpack", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.substr(0, 7), "Usage: ");
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "qdxtool 1.04.7\n");
+}
+
+TEST_F(Qdxtool, AnUnusableOutputFolderFailsTheRun) {
+    Write("page.htm", Text("x"));
+    Write("taken", Text("a file"));
+    const Result run = Run({"pack", "-o", "taken", "page.htm"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, 16), "qdxtool: taken: ");
+    EXPECT_EQ(Files(), (Names{"page.htm", "taken"}));
+}
+
+}  // namespace
