@@ -70,12 +70,6 @@ bool IsUsableFileName(const std::string &name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-// What two spellings of one output path have in common.
-std::string OutputKey(const std::string &destination) {
-    std::error_code error;
-    const fs::path canonical = fs::weakly_canonical(destination, error);
-    return error ? destination : canonical.string();
-}
 
 bool CreateFolder(const std::string &folder, FileConversion &file) {
     if (folder.empty()) return true;
@@ -150,9 +144,23 @@ private:
             CreateFolder(FolderWithSeparator(file.destination), file);
     }
 
+    // What two spellings of one output path have in common. Outputs share a
+    // few folders, so each folder is resolved once.
+    std::string OutputKey(const std::string &destination) {
+        const std::string folder = FolderWithSeparator(destination);
+        auto known = canonicalFolders_.find(folder);
+        if (known == canonicalFolders_.end()) {
+            std::error_code error;
+            const fs::path canonical = fs::weakly_canonical(folder.empty() ? "." : folder, error);
+            known = canonicalFolders_.emplace(folder, error ? folder : qdx::AddBackslash(canonical.string())).first;
+        }
+        return known->second + qdx::FileNamePart(destination);
+    }
+
     const ConversionSettings &settings_;
     std::set<FileIdentity> sources_;
     std::map<std::string, std::string> claimed_;  // output key -> the source that makes it
+    std::map<std::string, std::string> canonicalFolders_;
 };
 
 // Packs into the temporary; a failure is decided on `file`.
