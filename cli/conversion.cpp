@@ -2,6 +2,7 @@
 
 #include "container_verdict.h"
 #include "file_ops.h"
+#include "interrupt_cleanup.h"
 #include "names.h"
 #include "qdx_unit.h"
 
@@ -28,9 +29,11 @@ void Decide(FileConversion &file, Outcome outcome, const std::string &subject, c
 class TemporaryOutput {
 public:
     explicit TemporaryOutput(const std::string &destination)
-        : path_(CreateTemporaryIn(FolderWithSeparator(destination), &error_)) {}
+        : path_(CreateTemporaryIn(FolderWithSeparator(destination), &error_)),
+          ticket_(path_.empty() ? -1 : RemoveOnInterrupt(path_)) {}
     ~TemporaryOutput() {
         if (!path_.empty()) RemoveQuietly(path_);
+        ForgetOnInterrupt(ticket_);
     }
     TemporaryOutput(const TemporaryOutput &) = delete;
     TemporaryOutput &operator=(const TemporaryOutput &) = delete;
@@ -40,6 +43,8 @@ public:
     const std::string &error() const { return error_; }
     bool MoveTo(const std::string &destination, bool replace, std::string *error) {
         if (!MoveIntoPlace(path_, destination, replace, error)) return false;
+        ForgetOnInterrupt(ticket_);
+        ticket_ = -1;
         path_.clear();
         return true;
     }
@@ -47,6 +52,7 @@ public:
 private:
     std::string error_;
     std::string path_;
+    int ticket_;
 };
 
 // The words for a failed codec call, and whom they are about.

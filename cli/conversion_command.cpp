@@ -3,6 +3,7 @@
 #include "conversion.h"
 #include "file_ops.h"
 #include "inputs.h"
+#include "interrupt_cleanup.h"
 #include "ordered_runner.h"
 #include "text.h"
 
@@ -67,6 +68,7 @@ int RunConversions(const Options &options) {
     settings.outputFolder = options.outputFolder;
     settings.force = options.force;
     if (!settings.outputFolder.empty() && !CreateOutputFolder(settings.outputFolder)) return 1;
+    InstallInterruptCleanup();
 
     std::vector<FileConversion> files = PlanConversions(CollectInputs(options.paths, options.recursive), settings);
     Tally tally;

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -73,31 +76,48 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    // Runs qdxtool in the test's folder.
-    Result Run(const std::vector<std::string> &arguments) const {
-        const fs::path out = dir_ / ".stdout", err = dir_ / ".stderr";
+    // The hidden temporary files qdxtool writes outputs into.
+    std::vector<std::string> Temporaries(const fs::path &folder) const {
+        std::vector<std::string> found;
+        for (const auto &entry : fs::directory_iterator(dir_ / folder))
+            if (entry.path().filename().string().rfind(".qdxtool-", 0) == 0) found.push_back(entry.path().string());
+        return found;
+    }
+
+    // Starts qdxtool in the test's folder, its output going to files.
+    pid_t Start(const std::vector<std::string> &arguments) const {
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
-            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::dup2(::open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             std::vector<char *> argv{const_cast<char *>(QDXTOOL_PATH)};
             for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
             ::execv(QDXTOOL_PATH, argv.data());
             ::_exit(127);
         }
+        return child;
+    }
+
+    // Waits for a started qdxtool; status is its exit code, or -signal.
+    Result Finish(pid_t child) const {
         int status = 0;
         ::waitpid(child, &status, 0);
         Result result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        const Bytes o = Read(out), e = Read(err);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        const Bytes o = Read(OutPath()), e = Read(ErrPath());
         result.out.assign(o.begin(), o.end());
         result.err.assign(e.begin(), e.end());
-        fs::remove(out);
-        fs::remove(err);
+        fs::remove(OutPath());
+        fs::remove(ErrPath());
         return result;
     }
+
+    Result Run(const std::vector<std::string> &arguments) const { return Finish(Start(arguments)); }
+
+    fs::path OutPath() const { return dir_.string() + ".stdout"; }
+    fs::path ErrPath() const { return dir_.string() + ".stderr"; }
 
     void Write(const std::string &name, const Bytes &bytes) const {
         const fs::path path = dir_ / name;
@@ -377,6 +397,19 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
     EXPECT_EQ(cat.out, "<html>hi</html>");
     EXPECT_EQ(Run({"cat", "plain.txt"}).err, "qdxtool: plain.txt: not a container\n");
     EXPECT_EQ(Files(), (Names{"page.qdx", "plain.txt", "we\"ird\\name.z"}));
+}
+
+TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
+    Write("huge.htm", Page(24 << 20));
+    const pid_t child = Start({"pack", "-o", "out", "huge.htm"});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((!fs::exists(dir_ / "out") || Temporaries("out").empty()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(Temporaries("out").size(), 1u);
+    ::kill(child, SIGTERM);
+    const Result run = Finish(child);
+    EXPECT_EQ(run.status, -SIGTERM);
+    EXPECT_EQ(Files(), Names{"huge.htm"});
 }
 
 TEST_F(Qdxtool, UsageErrorsExitWithTwo) {
