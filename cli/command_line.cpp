@@ -32,6 +32,9 @@ const char HelpText[] =
     "  info PATH...    print each file's header fields and what its stream holds\n"
     "  cat FILE        write the unpacked bytes of a container to standard output\n"
     "\n"
+    "A file counts as a container when one of its first 129 bytes is 0x08 (the\n"
+    "data marker), whatever its name.\n"
+    "\n"
     "Options:\n"
     "  -o, --output DIR  write outputs into DIR, created if missing (default:\n"
     "                    beside each source)\n"
@@ -41,6 +44,7 @@ const char HelpText[] =
     "                    info)\n"
     "  -f, --force       replace existing outputs; without -f an existing output\n"
     "                    is an error for that file and is left untouched\n"
+    "  -k, --keep        keep the sources: always so, accepted out of habit\n"
     "  -j, --jobs N      convert with N parallel workers (default: one per core);\n"
     "                    lines still come in input order\n"
     "  -q, --quiet       print only errors and warnings (pack, unpack)\n"
@@ -152,6 +156,7 @@ private:
         static const Long longs[] = {
             {"output", 'o', true}, {"jobs", 'j', true},   {"recursive", 'r', false}, {"force", 'f', false},
             {"quiet", 'q', false}, {"help", 'h', false},  {"json", 'J', false},      {"version", 'V', false},
+            {"keep", 'k', false},
         };
         for (const auto &l : longs) {
             if (name != l.name) continue;
@@ -178,6 +183,7 @@ private:
         case 'r': o.recursive = true; break;
         case 'f': o.force = true; break;
         case 'q': o.quiet = true; break;
+        case 'k': break;  // sources are never removed anyway
         case 'h': help_ = true; break;
         case 'V': version_ = true; break;
         case 'J': o.json = true; break;
@@ -208,7 +214,7 @@ private:
         std::string allowed;
         switch (command) {
         case Command::Pack:
-        case Command::Unpack: allowed = "orfjq"; break;
+        case Command::Unpack: allowed = "orfjqk"; break;
         case Command::Probe: allowed = "rj"; break;
         case Command::Info: allowed = "rjJ"; break;
         default: break;

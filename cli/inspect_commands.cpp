@@ -8,6 +8,7 @@
 #include "text.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,7 +188,10 @@ int RunInfo(const Options &options) {
 }
 
 int RunCat(const Options &options) {
-    const Examination e = Examine(CollectInputs(options.paths, false).front());
+    InputFile input = CollectInputs(options.paths, false).front();
+    std::error_code ignored;
+    if (std::filesystem::is_directory(input.path, ignored)) input.problem = "is a folder";
+    const Examination e = Examine(input);
     const std::string &problem = !e.problem.empty() ? e.problem : e.verdict.reason;
     if (!problem.empty()) {
         PrintProblem(e.path, problem);
