@@ -88,20 +88,22 @@ bool CreateFolder(const std::string &folder, FileConversion &file) {
 
 class Planner {
 public:
-    Planner(const std::vector<InputFile> &inputs, const ConversionSettings &settings) : settings_(settings) {
-        for (const auto &input : inputs)
-            if (input.problem.empty())
-                if (const auto identity = IdentityOf(input.path)) sources_.insert(*identity);
-    }
+    explicit Planner(const ConversionSettings &settings) : settings_(settings) {}
 
-    FileConversion Plan(const InputFile &input) {
-        FileConversion file;
-        file.source = input.path;
-        if (!input.problem.empty())
-            Decide(file, Outcome::Failed, input.path, input.problem);
-        else if (IsEligible(file))
-            PlaceOutput(input, file);
-        return file;
+    // First every input's kind, so that the files this run reads are known
+    // before any output is placed; then the outputs.
+    std::vector<FileConversion> Plan(const std::vector<InputFile> &inputs) {
+        std::vector<FileConversion> files(inputs.size());
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            files[i].source = inputs[i].path;
+            if (!inputs[i].problem.empty())
+                Decide(files[i], Outcome::Failed, inputs[i].path, inputs[i].problem);
+            else if (IsEligible(files[i]))
+                if (const auto identity = IdentityOf(inputs[i].path)) sources_.insert(*identity);
+        }
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            if (files[i].outcome == Outcome::Pending) PlaceOutput(inputs[i], files[i]);
+        return files;
     }
 
 private:
@@ -132,7 +134,7 @@ private:
             return;
         }
         if (output && sources_.count(*output)) {
-            Decide(file, Outcome::Failed, file.destination, "output is one of the inputs (not replaced)");
+            Decide(file, Outcome::Failed, file.destination, "output is a file this run converts (not replaced)");
             return;
         }
         const auto claim = claimed_.emplace(OutputKey(file.destination), file.source);
@@ -164,7 +166,7 @@ private:
     }
 
     const ConversionSettings &settings_;
-    std::set<FileIdentity> sources_;
+    std::set<FileIdentity> sources_;              // the files this run converts
     std::map<std::string, std::string> claimed_;  // output key -> the source that makes it
     std::map<std::string, std::string> canonicalFolders_;
 };
@@ -238,11 +240,7 @@ void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
 
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
                                             const ConversionSettings &settings) {
-    Planner planner(inputs, settings);
-    std::vector<FileConversion> files;
-    files.reserve(inputs.size());
-    for (const auto &input : inputs) files.push_back(planner.Plan(input));
-    return files;
+    return Planner(settings).Plan(inputs);
 }
 
 void Convert(FileConversion &file, const ConversionSettings &settings) {

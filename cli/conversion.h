@@ -31,7 +31,7 @@ struct FileConversion {
 // Decides, one file after the other, what each input becomes: skipped or
 // failed already, or pending with its destination and the destination's
 // folder created. Catches what depends on the whole run: two inputs with one
-// output, an output that is one of the inputs.
+// output, an output that is a file the run converts.
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
                                             const ConversionSettings &settings);
 

@@ -279,8 +279,15 @@ TEST_F(Qdxtool, SourcesAreNeverReplaced) {
     const Result other = Run({"pack", "-f", "x.js", "x.jsz"});
     EXPECT_EQ(other.status, 1);
     EXPECT_EQ(other.out, "x.jsz ----> x.jsz_z\n1 converted, 0 skipped, 1 failed\n");
-    EXPECT_EQ(other.err, "qdxtool: x.jsz: output is one of the inputs (not replaced)\n");
+    EXPECT_EQ(other.err, "qdxtool: x.jsz: output is a file this run converts (not replaced)\n");
     EXPECT_EQ(Read("x.jsz"), Text("plain, not a container"));
+
+    // A container left by an earlier run is no source of a pack: -f replaces it.
+    Write("y.js", Text("var b = 2;"));
+    Write("y.jsz", Container(Text("old")));
+    const Result again = Run({"pack", "-f", "y.js", "y.jsz"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(Read("y.jsz"), Container(Text("var b = 2;")));
 }
 
 TEST_F(Qdxtool, TwoInputsWithOneOutputConvertOnlyTheFirst) {
