@@ -76,7 +76,6 @@ bool IsUsableFileName(const std::string &name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-
 bool CreateFolder(const std::string &folder, FileConversion &file) {
     if (folder.empty()) return true;
     std::error_code error;
