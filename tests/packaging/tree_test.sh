@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The installed tree holds every file of the programs, their desktop
+# integration and documentation, in the places desktops and man look, and
+# nothing outside the prefix.
+# Usage: tree_test.sh STAGE PREFIX GUI(0|1) VERSION
+source "$(dirname "$0")/common.sh"
+stage=$1 prefix=$2 gui=$3 version=$4
+root=$stage$prefix
+
+while read -r file; do
+    [[ -f $root/$file ]] || fail "not installed: $prefix/$file"
+done < <(expected_files "$gui")
+
+if [[ $gui == 0 ]]; then
+    while read -r file; do
+        [[ ! -e $root/$file ]] || fail "installed without the window: $prefix/$file"
+    done < <(window_files)
+fi
+
+for program in qdxtool $([[ $gui == 1 ]] && echo qdx); do
+    [[ -x $root/bin/$program ]] || fail "$prefix/bin/$program is not executable"
+done
+[[ $("$root/bin/qdxtool" --version) == *"$version"* ]] || fail "the installed qdxtool does not run"
+
+if [[ $gui == 1 ]]; then
+    for size in 16 22 24 32 48 64 128 256; do
+        picture=$root/share/icons/hicolor/${size}x${size}/apps/qdx.png
+        [[ $(file -b "$picture") == "PNG image data, $size x $size,"* ]] ||
+            fail "$picture is not a $size x $size PNG: $(file -b "$picture")"
+    done
+fi
+
+# Every picture the user guide shows comes along with it.
+docs=$root/share/doc/qdx
+while read -r picture; do
+    [[ -f $docs/$picture ]] || fail "the guide shows $picture, which is not installed"
+done < <(grep -o '](user-guide/[^)]*)' "$docs/USER-GUIDE.md" 2>/dev/null | sed 's/^](//; s/)$//')
+
+outside=$(cd "$stage" && find . -mindepth 1 \( -type f -o -type l \) | grep -v "^\.$prefix/")
+[[ -z $outside ]] || fail "installed outside $prefix: $outside"
+
+finish
