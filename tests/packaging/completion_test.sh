@@ -38,7 +38,7 @@ while IFS='|' read -r line expected; do
 done <<'TABLE'
 qdxtool <blank>              | pack unpack probe info cat -h --help --version
 qdxtool un                   | unpack
-qdxtool pack --              | --output --recursive --force --jobs --quiet --help --version
+qdxtool pack --              | --output --recursive --force --keep --jobs --quiet --help --version
 qdxtool info --j             | --jobs --json
 qdxtool cat -                | -h --help --version
 qdxtool pack -o <blank>      | site
