@@ -71,9 +71,9 @@ add_custom_target(qdx_packaging_files ALL DEPENDS ${qdx_packaging_outputs})
 
 # The user guide and its pictures.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USER-GUIDE.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/user-guide
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} OPTIONAL)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The Debian package. The shared-mime-info, desktop-file-utils and icon-cache
 # packages refresh their caches through dpkg triggers, so it needs no scripts.

@@ -12,7 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   pigz hyperfine python3
-  desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin file man-db dpkg-dev librsvg2-bin imagemagick
+  desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin file man-db dpkg-dev librsvg2-bin imagemagick xdotool
 )
 
 missing=()
