@@ -19,6 +19,8 @@
 
 #include "document_text.h"
 #include "prompts.h"
+#include "recent_files.h"   // settings
+#include "settings_file.h"  // settings
 
 class QAction;
 class QLabel;
@@ -172,6 +174,16 @@ public slots:
     void RebuildReopenMenu();
     void ReopenItemClick(QAction *Sender);
 
+public:
+    // --- Settings and recent files (settings.cpp) -------------------------
+    // The remembered files behind the Reopen submenu, alphabetical.
+    qdx::RecentFiles RecentFiles;
+
+    // The editor's font as requested: the family as named (also where the
+    // system substitutes another) and the Windows colour. Setting shows it.
+    const qdx::FontRecord &EditorFont() const { return editorFont_; }
+    void SetEditorFont(const qdx::FontRecord &font);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -229,6 +241,16 @@ private:
     void ReadSettings();
     void WriteSettings();
     void AddRecentFile(const QString &name);
+    void ReadWindowPlacement();
+    void ReadEditorFont();
+    void ReadRecentFiles();
+    QStringList StoredRecentFileNames() const;
+    void WriteWindowPlacement();
+    void WriteEditorFont();
+    void WriteRecentFiles();
+
+    std::unique_ptr<qdx::SettingsFile> IniFile;  // from FormCreate to the end of FormClose
+    qdx::FontRecord editorFont_;
 };
 
 // The one main window of the program; set while a TForm1 exists.

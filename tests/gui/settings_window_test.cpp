@@ -1,0 +1,389 @@
+// The settings file as the window reads it at start and writes it at close,
+// the recent files behind the Reopen submenu, and how Windows colours show.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "gui_test_registry.h"
+#include "qdx_gui_unit.h"
+#include "scripted_prompts.h"
+#include "windows_colour.h"
+
+namespace {
+
+QByteArray ReadBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QString Describe(const qdx::FontRecord &font) {
+    return QStringLiteral("%1 %2pt colour %3%4%5%6%7")
+        .arg(font.family)
+        .arg(font.points)
+        .arg(font.colour)
+        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "",
+             font.underline ? " underline" : "", font.strikeOut ? " strikeout" : "");
+}
+
+const QByteArray DefaultEditorSection =
+    "[editor]\n"
+    "fontname=MS Sans Serif\n"
+    "fontsize=9\n"
+    "fontcolor=-2147483640\n"
+    "fontstyle.bold=0\n"
+    "fontstyle.italic=0\n"
+    "fontstyle.underline=0\n"
+    "fontstyle.strikeout=0\n";
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
+    std::unique_ptr<TForm1> form_;
+
+    QString Path(const QString &name) const { return dir_->filePath(name); }
+    QString Ini() const { return Path(QStringLiteral("qdx.ini")); }
+
+    std::unique_ptr<TForm1> NewWindow(qdx_test::ScriptedPrompts *prompts, const QString &ini) {
+        return std::make_unique<TForm1>(QStringList(), ini, prompts);
+    }
+
+    void StartWindow() {
+        form_ = NewWindow(prompts_.get(), Ini());
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    }
+
+    QString MakeFile(const QString &name) {
+        WriteBytes(Path(name), "<html><body>" + name.toUtf8() + "</body></html>\r\n");
+        return Path(name);
+    }
+
+    // Sets the window's outer bounds.
+    static void PlaceWindow(TForm1 *form, const QRect &outer) {
+        const QSize frame = form->frameGeometry().size() - form->size();
+        form->move(outer.topLeft());
+        form->resize(outer.size() - frame);
+        QTRY_COMPARE(form->frameGeometry(), outer);
+    }
+
+    static QStringList ReopenCaptions(const TForm1 &form) {
+        QStringList captions;
+        for (const QAction *item : form.Reopen1->actions()) captions << item->text();
+        return captions;
+    }
+
+    static QStringList ReopenNames(const TForm1 &form) {
+        QStringList names;
+        for (const QAction *item : form.Reopen1->actions()) names << item->data().toString();
+        return names;
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
+    }
+
+    void cleanup() {
+        form_.reset();
+        prompts_.reset();
+        dir_.reset();
+    }
+
+    // --- Reading at start ------------------------------------------------------
+
+    void firstStartWithoutASettingsFile() {
+        StartWindow();
+        QCOMPARE(form_->frameGeometry().topLeft(), QPoint(1, 1));
+        QCOMPARE(form_->frameGeometry().size(), QSize(637, 545));
+        QVERIFY(!form_->isMaximized());
+        QCOMPARE(Describe(form_->EditorFont()), QStringLiteral("MS Sans Serif 9pt colour -2147483640"));
+        QCOMPARE(Describe(form_->FontDialog1), Describe(form_->EditorFont()));
+        QCOMPARE(form_->RichEdit1->font().family(), QStringLiteral("MS Sans Serif"));
+        QCOMPARE(form_->RichEdit1->font().pointSize(), 9);
+        QCOMPARE(form_->RichEdit1->palette().color(QPalette::Text),
+                 QApplication::palette(form_->RichEdit1).color(QPalette::Text));
+        QVERIFY(!form_->Reopen1->isEnabled());
+        QVERIFY(form_->Reopen1->actions().isEmpty());
+        QVERIFY(!QFile::exists(Ini()));
+    }
+
+    // Mixed case, blanks, hexadecimal, a word where a number belongs, keys of
+    // any name under Files and an empty entry; the close then writes the same
+    // settings back in the program's own form.
+    void handWrittenFileIsReadAndWrittenBack() {
+        const QString a = Path(QStringLiteral("a.htm")), b = Path(QStringLiteral("B.htm")),
+                      c = Path(QStringLiteral("c.htm"));
+        WriteBytes(Ini(), "[WINDOW]\r\n"
+                          "LEFT = 30\r\n"
+                          "top=$28\r\n"
+                          "Width=100\r\n"
+                          "Height=100\r\n"
+                          "[Editor]\r\n"
+                          "FontName=Courier New\r\n"
+                          "fontsize=big\r\n"
+                          "fontcolor=$FF\r\n"
+                          "fontstyle.italic=2\r\n"
+                          "FontStyle.Bold=yes\r\n"
+                          "[files]\r\n"
+                          "c=" + c.toUtf8() + "\r\n"
+                          "a=" + a.toUtf8() + "\r\n"
+                          "3=\r\n"
+                          "b=" + b.toUtf8() + "\r\n");
+        StartWindow();
+
+        QCOMPARE(form_->frameGeometry().topLeft(), QPoint(30, 40));
+        QTRY_COMPARE(form_->frameGeometry().size(), QSize(410, 280));
+        QCOMPARE(Describe(form_->EditorFont()), QStringLiteral("Courier New 9pt colour 255 italic"));
+        QCOMPARE(Describe(form_->FontDialog1), Describe(form_->EditorFont()));
+        QCOMPARE(form_->RichEdit1->font().family(), QStringLiteral("Courier New"));
+        QVERIFY(form_->RichEdit1->font().italic() && !form_->RichEdit1->font().bold());
+        QCOMPARE(form_->RichEdit1->palette().color(QPalette::Text), QColor(255, 0, 0));
+        QVERIFY(form_->Reopen1->isEnabled());
+        QCOMPARE(ReopenNames(*form_), (QStringList{a, b, c}));
+
+        form_->close();
+        QCOMPARE(ReadBytes(Ini()), "[WINDOW]\n"
+                                   "Left=30\n"
+                                   "Top=40\n"
+                                   "Width=410\n"
+                                   "Height=280\n"
+                                   "Max=0\n"
+                                   "\n\n"
+                                   "[Editor]\n"
+                                   "fontname=Courier New\n"
+                                   "fontsize=9\n"
+                                   "fontcolor=255\n"
+                                   "fontstyle.italic=1\n"
+                                   "fontstyle.bold=0\n"
+                                   "fontstyle.underline=0\n"
+                                   "fontstyle.strikeout=0\n"
+                                   "\n\n"
+                                   "[Files]\n"
+                                   "0=" + a.toUtf8() + "\n"
+                                   "1=" + b.toUtf8() + "\n"
+                                   "2=" + c.toUtf8() + "\n");
+    }
+
+    // --- Writing at close --------------------------------------------------------
+
+    void closeWritesPlacementAndFont_data() {
+        QTest::addColumn<bool>("minimized");
+        QTest::newRow("normal") << false;
+        QTest::newRow("minimized: the bounds it returns to") << true;
+    }
+
+    void closeWritesPlacementAndFont() {
+        QFETCH(bool, minimized);
+        StartWindow();
+        PlaceWindow(form_.get(), QRect(50, 60, 500, 400));
+        if (minimized) {
+            form_->showMinimized();
+            QTRY_VERIFY(form_->isMinimized());
+        }
+        form_->close();
+        QCOMPARE(ReadBytes(Ini()), "[window]\n"
+                                   "Left=50\n"
+                                   "Top=60\n"
+                                   "Width=500\n"
+                                   "Height=400\n"
+                                   "Max=0\n"
+                                   "\n\n" + DefaultEditorSection);
+    }
+
+    void maximizedCloseKeepsTheNormalPlacement() {
+        WriteBytes(Ini(), "[window]\nLeft=20\nTop=30\nWidth=500\nHeight=400\nMax=0\n");
+        StartWindow();
+        QCOMPARE(form_->frameGeometry(), QRect(20, 30, 500, 400));
+        form_->showMaximized();
+        QTRY_VERIFY(form_->isMaximized());
+        form_->close();
+        QCOMPARE(ReadBytes(Ini()), "[window]\n"
+                                   "Left=20\n"
+                                   "Top=30\n"
+                                   "Width=500\n"
+                                   "Height=400\n"
+                                   "Max=1\n"
+                                   "\n\n" + DefaultEditorSection);
+
+        // The next start shows it maximized, returning to the stored bounds.
+        form_.reset();
+        StartWindow();
+        QVERIFY(form_->isMaximized());
+        form_->showNormal();
+        QTRY_VERIFY(!form_->isMaximized());
+        QTRY_COMPARE(form_->frameGeometry(), QRect(20, 30, 500, 400));
+    }
+
+    void maximizedCloseWithoutEarlierPlacementWritesMaxAlone() {
+        StartWindow();
+        form_->showMaximized();
+        QTRY_VERIFY(form_->isMaximized());
+        form_->close();
+        QCOMPARE(ReadBytes(Ini()), "[window]\nMax=1\n\n\n" + DefaultEditorSection);
+    }
+
+    void fontChangedDuringTheRunIsWritten() {
+        StartWindow();
+        qdx::FontRecord font;
+        font.family = QStringLiteral("DejaVu Sans Mono");
+        font.points = 14;
+        font.colour = 0x00FF0000;
+        font.bold = font.underline = font.strikeOut = true;
+        form_->SetEditorFont(font);
+        QCOMPARE(form_->RichEdit1->palette().color(QPalette::Text), QColor(0, 0, 255));
+        form_->close();
+        QVERIFY(ReadBytes(Ini()).endsWith("[editor]\n"
+                                          "fontname=DejaVu Sans Mono\n"
+                                          "fontsize=14\n"
+                                          "fontcolor=16711680\n"
+                                          "fontstyle.bold=1\n"
+                                          "fontstyle.italic=0\n"
+                                          "fontstyle.underline=1\n"
+                                          "fontstyle.strikeout=1\n"));
+    }
+
+    void unwritableSettingsFileEndsTheCloseSilently() {
+        QVERIFY(QDir().mkpath(Ini()));  // a folder where the file belongs
+        StartWindow();
+        form_->OpenDocument(MakeFile(QStringLiteral("page.htm")));
+        form_->close();
+        QVERIFY(prompts_->asked.isEmpty());
+        QVERIFY(QFileInfo(Ini()).isDir());
+    }
+
+    // --- Recent files --------------------------------------------------------------
+
+    // Alphabetical, not by time: the four opened last are not written.
+    void twentyOpenedFilesAllListedFirstSixteenWritten() {
+        StartWindow();
+        QStringList names;
+        for (int i = 19; i >= 0; --i)
+            names.prepend(MakeFile(QStringLiteral("f%1.htm").arg(i, 2, 10, QLatin1Char('0'))));
+        for (const QString &name : names) form_->OpenDocument(name);
+        QCOMPARE(form_->RecentFiles.Count(), 20);
+        QCOMPARE(ReopenNames(*form_), names);
+
+        form_->close();
+        QByteArray expected = "[Files]\n";
+        for (int k = 0; k < 16; ++k) expected += QByteArray::number(k) + '=' + names.at(k).toUtf8() + '\n';
+        QVERIFY(ReadBytes(Ini()).endsWith("\n\n\n" + expected));
+    }
+
+    // Two copies of the program on one settings file: each close merges what
+    // the other stored.
+    void closeMergesAnotherCopysRecentFiles() {
+        const QString a = MakeFile(QStringLiteral("a.htm")), b = MakeFile(QStringLiteral("b.htm")),
+                      c = MakeFile(QStringLiteral("c.htm"));
+        qdx_test::ScriptedPrompts otherPrompts;
+        StartWindow();
+        std::unique_ptr<TForm1> other = NewWindow(&otherPrompts, Ini());
+        form_->OpenDocument(c);
+        other->OpenDocument(a);
+        other->OpenDocument(b);
+
+        form_->close();
+        QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + c.toUtf8() + "\n"));
+        other->close();
+        QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + a.toUtf8() + "\n1=" + b.toUtf8() +
+                                          "\n2=" + c.toUtf8() + "\n"));
+        QCOMPARE(ReopenNames(*other), (QStringList{a, b}));  // the menu shows this run's list
+    }
+
+    void noFileOpenedAndNoneStoredWritesNoFilesSection() {
+        WriteBytes(Ini(), "[Other]\nkept=yes\n");
+        StartWindow();
+        form_->close();
+        const QByteArray written = ReadBytes(Ini());
+        QVERIFY(written.startsWith("[Other]\nkept=yes\n"));
+        QVERIFY(!written.contains("[Files]"));
+    }
+
+    // An "&" is shown as itself, and the name reopened exactly as stored.
+    void reopenItemShowsAndOpensTheNameAsStored() {
+        StartWindow();
+        const QString file = MakeFile(QStringLiteral("R&D notes.htm"));
+        form_->OpenDocument(file);
+        QCOMPARE(ReopenCaptions(*form_), QStringList{QString(file).replace("&", "&&")});
+        QCOMPARE(ReopenNames(*form_), QStringList{file});
+
+        form_->CloseBitBtnClick();
+        form_->Reopen1->actions().constFirst()->trigger();
+        QCOMPARE(form_->CurrentFileName, file);
+        QCOMPARE(form_->Reopen1->actions().size(), 1);  // rebuilt, the old item gone
+    }
+
+    void sameNameInOtherLetterCaseAddsNothing() {
+        StartWindow();
+        const QString first = MakeFile(QStringLiteral("Index.htm"));
+        const QString second = MakeFile(QStringLiteral("INDEX.HTM"));
+        form_->OpenDocument(first);
+        form_->OpenDocument(second);
+        QCOMPARE(form_->CurrentFileName, second);
+        QCOMPARE(ReopenNames(*form_), QStringList{first});
+    }
+
+    void reopeningAMissingFileKeepsItsName() {
+        const QString gone = Path(QStringLiteral("gone.htm"));
+        WriteBytes(Ini(), "[Files]\n0=" + gone.toUtf8() + "\n");
+        StartWindow();
+        QCOMPARE(ReopenNames(*form_), QStringList{gone});
+        form_->Reopen1->actions().constFirst()->trigger();
+        QCOMPARE(prompts_->messages.size(), 1);
+        QCOMPARE(ReopenNames(*form_), QStringList{gone});
+        form_->close();
+        QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + gone.toUtf8() + "\n"));
+    }
+
+    // --- Colours -----------------------------------------------------------------------
+
+    void windowsColours_data() {
+        QTest::addColumn<int>("colour");
+        QTest::addColumn<QColor>("expected");
+        const QPalette palette = QApplication::palette();
+        QTest::newRow("255 is red") << 255 << QColor(255, 0, 0);
+        QTest::newRow("16711680 is blue") << 16711680 << QColor(0, 0, 255);
+        QTest::newRow("0x00336699") << 0x00336699 << QColor(0x99, 0x66, 0x33);
+        QTest::newRow("palette-index top byte ignored") << 0x01000080 << QColor(0x80, 0, 0);
+        QTest::newRow("window text") << int(0x80000008) << palette.color(QPalette::Text);
+        QTest::newRow("window background") << int(0x80000005) << palette.color(QPalette::Base);
+        QTest::newRow("highlight") << int(0x8000000D) << palette.color(QPalette::Highlight);
+        QTest::newRow("grey text")
+            << int(0x80000011) << palette.color(QPalette::Disabled, QPalette::Text);
+        QTest::newRow("button face") << int(0x8000000F) << palette.color(QPalette::Button);
+        QTest::newRow("unknown index") << int(0x800000FF) << palette.color(QPalette::Text);
+    }
+
+    void windowsColours() {
+        QFETCH(int, colour);
+        QFETCH(QColor, expected);
+        QCOMPARE(qdx::ColorFromWindowsColour(colour, QApplication::palette()), expected);
+    }
+
+    void chosenColoursBecomeExplicitWindowsColours() {
+        QCOMPARE(qdx::WindowsColourFromColor(QColor(255, 0, 0)), 255);
+        QCOMPARE(qdx::WindowsColourFromColor(QColor(0x99, 0x66, 0x33, 10)), 0x00336699);
+        QCOMPARE(qdx::WindowsColourFromColor(QColor::fromHsv(240, 255, 255)), 0x00FF0000);
+    }
+};
+
+QDX_GUI_TEST(SettingsWindowTest);
+
+#include "settings_window_test.moc"
