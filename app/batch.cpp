@@ -1,8 +1,152 @@
 // TForm1: the batch conversions to and from containers.
 #include "qdx_gui_unit.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QTextCursor>
+#include <QToolButton>
+
+#include <optional>
+#include <string>
+
+#include "batch_plan.h"
+
+QString SavedDialogTitle;
+
+// How a batch command converts, and how it borrows the open dialog.
+struct TForm1::BatchCommand {
+    qdx::BatchDirection direction;
+    QString dialogTitle;
+    std::optional<QString> dialogFilter;  // in place of the dialog's own filter
+    int filterIndex;
+};
+
+namespace {
+
+// A batch still running after this long shows its progress and can be cancelled.
+constexpr int ProgressDelayMs = 1000;
+
+std::string PathBytes(const QString &path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString PathText(const std::string &path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+// A folder typed as a relative name lies under the folder the prompt started at.
+QString AbsoluteFolder(const QString &folder, const QString &startFolder) {
+    return QDir::isRelativePath(folder) ? QDir(startFolder).filePath(folder) : folder;
+}
+
+}  // namespace
+
 // Unpack the chosen containers into a folder.
-void TForm1::FromQDX1Click() {}
+void TForm1::FromQDX1Click() {
+    RunBatch({qdx::BatchDirection::FromContainer, QStringLiteral("Decompress QDX format file(s)"),
+              QStringLiteral("QDX files|*.qdx;*.jsz;*.dlz;*.z;*.*_z"), 1});
+}
 
 // Pack the chosen files into a folder.
-void TForm1::ToQDX1Click() {}
+void TForm1::ToQDX1Click() {
+    RunBatch({qdx::BatchDirection::ToContainer, QStringLiteral("Convert files(s) to QDX format"),
+              std::nullopt, 4});
+}
+
+// The log replaces the document; the open dialog gets its title, filter and
+// single selection back on every way out, but keeps the filter index used.
+void TForm1::RunBatch(const BatchCommand &command) {
+    PromptSaveAndClear();
+
+    const QString ownFilter = OpenDialog1.filter;
+    SavedDialogTitle = OpenDialog1.title;
+    if (command.dialogFilter) OpenDialog1.filter = *command.dialogFilter;
+    OpenDialog1.title = command.dialogTitle;
+    OpenDialog1.multiSelect = true;
+    OpenDialog1.filterIndex = command.filterIndex;
+
+    QStringList files;
+    QString folder;
+    if (ChooseBatchFiles(&files) && ChooseBatchFolder(files, &folder)) {
+        ConvertBatch(command, files, folder);
+        if (!RichEdit1->document()->isEmpty()) ApplyLogEnabling();
+        // The log is never offered for saving, and Undo can't take it apart.
+        RichEdit1->document()->clearUndoRedoStacks();
+        SetModified(false);
+    }
+
+    OpenDialog1.title = SavedDialogTitle;
+    OpenDialog1.multiSelect = false;
+    if (command.dialogFilter) OpenDialog1.filter = ownFilter;
+}
+
+bool TForm1::ChooseBatchFiles(QStringList *files) {
+    int filterIndex = OpenDialog1.filterIndex;
+    if (!prompts_->OpenFiles(this, OpenDialog1, files, &filterIndex)) return false;
+    OpenDialog1.filterIndex = filterIndex;
+    if (!files->isEmpty()) OpenDialog1.fileName = files->first();
+    return true;
+}
+
+// Asks for the output folder, starting at the first file's folder, and creates
+// it with its parents (the prompt had the user confirm a missing one). A folder
+// that can't be created makes every conversion fail.
+bool TForm1::ChooseBatchFolder(const QStringList &files, QString *folder) {
+    const QString start = files.isEmpty() ? QString() : QFileInfo(files.first()).absolutePath();
+    QString typed;
+    if (!prompts_->ChooseFolder(this, start, &typed)) return false;
+    *folder = AbsoluteFolder(typed, start);
+    qdx::CreateFolderWithParents(PathBytes(*folder));
+    return true;
+}
+
+// Converts the files in the dialog's order, logging each success. The
+// conversions run here, one by one; between them the window is repainted and,
+// once the run has taken a while, a progress dialog offers to cancel. Files
+// converted before a cancel stay converted and logged.
+void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
+                          const QString &folder) {
+    const int count = static_cast<int>(files.size());
+    QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, this);
+    progress.setWindowTitle(QStringLiteral("Batch convert"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(ProgressDelayMs);
+    progress.setValue(0);
+
+    const std::string outputFolder = PathBytes(folder);
+    for (int i = 0; i < count && !progress.wasCanceled(); ++i) {
+        progress.setLabelText(QStringLiteral("Converting file %1 of %2").arg(i + 1).arg(count));
+        const std::string source = PathBytes(files.at(i));
+        const qdx::BatchFileResult result =
+            qdx::ConvertBatchFile(command.direction, outputFolder, source);
+        if (result.outcome == qdx::BatchFileResult::Converted)
+            AppendLogLine(PathText(qdx::BatchLogLine(source, result.destination)));
+        progress.setValue(i + 1);
+        // A shown (modal) progress dialog handles events itself in setValue;
+        // until then the user's input waits for the run to end.
+        if (!progress.isVisible())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+// Appends one line, followed by a line break, at the end of the editor.
+void TForm1::AppendLogLine(const QString &line) {
+    QTextCursor end(RichEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line + QLatin1Char('\n'));
+}
+
+// While a log is shown, Close reads "Clear" and is enabled together with Find.
+void TForm1::ApplyLogEnabling() {
+    CloseButton->setText(QStringLiteral("Clear"));
+    Close1->setText(QStringLiteral("Clear"));
+    CloseButton->setEnabled(true);
+    Find1->setEnabled(CloseButton->isEnabled());
+    FindButton->setEnabled(Find1->isEnabled());
+    Close1->setEnabled(true);
+}

@@ -7,7 +7,7 @@ add_library(qdx_gui STATIC
   settings.cpp
   editing.cpp
   preview.cpp
-  batch.cpp
+  batch.cpp batch_plan.h batch_plan.cpp
   document_text.h document_text.cpp
   free_names.h free_names.cpp
   qt_prompts.h qt_prompts.cpp

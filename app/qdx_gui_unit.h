@@ -251,6 +251,15 @@ private:
 
     std::unique_ptr<qdx::SettingsFile> IniFile;  // from FormCreate to the end of FormClose
     qdx::FontRecord editorFont_;
+
+    // --- Batch conversion (batch.cpp) -------------------------------------
+    struct BatchCommand;
+    void RunBatch(const BatchCommand &command);
+    bool ChooseBatchFiles(QStringList *files);
+    bool ChooseBatchFolder(const QStringList &files, QString *folder);
+    void ConvertBatch(const BatchCommand &command, const QStringList &files, const QString &folder);
+    void AppendLogLine(const QString &line);
+    void ApplyLogEnabling();
 };
 
 // The one main window of the program; set while a TForm1 exists.
@@ -269,5 +278,10 @@ QString GetExtNoDot(const QString &name);
 
 // The path followed by the platform separator unless it already ends in one.
 QString AddBackslash(const QString &path);
+
+// --- Batch conversion (batch.cpp) ---------------------------------------------
+
+// The open dialog's own title while a batch command borrows the dialog.
+extern QString SavedDialogTitle;
 
 #endif
