@@ -10,6 +10,7 @@ add_library(qdx_gui STATIC
   batch.cpp batch_plan.h batch_plan.cpp
   document_text.h document_text.cpp
   free_names.h free_names.cpp
+  environment.h environment.cpp
   qt_prompts.h qt_prompts.cpp
   tool_icons.h tool_icons.cpp
   prompts.h)
@@ -18,6 +19,10 @@ target_include_directories(qdx_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qdx_gui
   PUBLIC Qt6::Widgets qdx_codec qdx_names qdx_settings qdx_windows_colour
   PRIVATE qdx_warnings)
+# The maker's web pages, as the Help menu opens them.
+target_compile_definitions(qdx_gui PRIVATE
+  "QDX_WEB_PAGE_ADDRESS=\"${QDX_WEB_PAGE_ADDRESS}\""
+  "QDX_UPDATE_PAGE_ADDRESS=\"${QDX_UPDATE_PAGE_ADDRESS}\"")
 
 add_executable(qdx qdx.cpp)
 target_link_libraries(qdx PRIVATE qdx_gui qdx_warnings)

@@ -195,6 +195,8 @@ protected:
 
 private:
     friend int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count);
+    friend void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
+                          int showCommand);  // preview.cpp
 
     // --- Construction (qdx_gui_unit.cpp) ----------------------------------
     void BuildToolBar();
@@ -283,5 +285,25 @@ QString AddBackslash(const QString &path);
 
 // The open dialog's own title while a batch command borrows the dialog.
 extern QString SavedDialogTitle;
+
+// --- Preview and help (preview.cpp) -----------------------------------------
+
+// The show command everything handed to the shell is opened with.
+#ifndef SW_SHOW
+constexpr int SW_SHOW = 5;
+#endif
+
+// The maker's home page and update page, fixed when the program is built;
+// each at most 79 characters.
+extern const char WebPageAddress[];
+extern const char UpdatePageAddress[];
+
+// Hands a file or a web address to the desktop, which opens it with the
+// program registered for it, through the main window's prompts. The call
+// returns at once and a failure goes unreported. The desktop's handler takes
+// neither parameters, nor a folder, nor a show command: callers pass "", ""
+// and SW_SHOW. Without a main window nothing is opened.
+void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
+               int showCommand);
 
 #endif
