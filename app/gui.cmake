@@ -9,6 +9,7 @@ add_library(qdx_gui STATIC
   preview.cpp
   batch.cpp batch_plan.h batch_plan.cpp
   document_text.h document_text.cpp
+  file_replace.h file_replace.cpp
   free_names.h free_names.cpp
   environment.h environment.cpp
   qt_prompts.h qt_prompts.cpp
