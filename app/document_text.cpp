@@ -1,5 +1,7 @@
 #include "document_text.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace qdx {
@@ -99,9 +101,11 @@ TextEncoding DetectEncoding(const QByteArray &bytes) {
 QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding) {
     const TextEncoding detected = DetectEncoding(bytes);
     if (encoding) *encoding = detected;
-    // fromUtf8 keeps a byte order mark as U+FEFF, so it is written back too.
-    const QString text = detected == TextEncoding::Utf8 ? QString::fromUtf8(bytes)
-                                                        : QString::fromLatin1(bytes);
+    // A byte order mark stays in the text as U+FEFF, so it is written back too.
+    const QString text =
+        detected == TextEncoding::Utf8
+            ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(bytes)
+            : QString::fromLatin1(bytes);
     return UnifyLineBreaks(text);
 }
 

@@ -8,13 +8,11 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
 
-#include <filesystem>
-
+#include "file_replace.h"
 #include "free_names.h"
 #include "names.h"
 #include "qdx_unit.h"
@@ -39,25 +37,6 @@ bool IsBlankName(const QString &name) {
     for (const QChar c : name)
         if (c.unicode() > 32) return false;
     return true;
-}
-
-// The file a save really replaces: a link's target, so a save through a link
-// updates the linked file and keeps the link.
-QString ResolvedTarget(const QString &target) {
-    const QFileInfo info(target);
-    if (!info.isSymLink()) return target;
-    const QString resolved = info.canonicalFilePath();
-    return resolved.isEmpty() ? target : resolved;
-}
-
-// Puts the finished file `from` in the place of `to` in one step, keeping the
-// permissions `to` had.
-bool ReplaceFile(const QString &from, const QString &to) {
-    if (QFileInfo::exists(to)) QFile::setPermissions(from, QFile::permissions(to));
-    std::error_code error;
-    std::filesystem::rename(std::filesystem::path(FileNameBytes(from).toStdString()),
-                            std::filesystem::path(FileNameBytes(to).toStdString()), error);
-    return !error;
 }
 
 }  // namespace
@@ -128,10 +107,9 @@ bool TForm1::WritePlainText(const QString &fileName) {
 
 // Writes a complete new file and only then puts it in place of the old one.
 bool TForm1::WriteDocumentFile(const QString &fileName, const QByteArray &bytes) {
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() &&
-                         file.commit();
-    if (!written) prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + fileName);
+    const bool written = qdx::SaveFileAtomically(fileName, bytes);
+    if (!written)
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + fileName);
     return written;
 }
 
@@ -296,15 +274,16 @@ bool TForm1::SaveAsPlainFile(const QString &target, const QByteArray &bytes) {
 // The text goes to a temporary text file, is packed into a temporary
 // container, and that container replaces the target once it is complete.
 bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
-    const QString destination = ResolvedTarget(target);
+    const QString destination = qdx::ResolvedTarget(target);
     const QString textFile = qdx::CreateFreeFile(destination, QStringLiteral(".tm$"));
     WorkFileName = textFile.isEmpty() ? target + QStringLiteral(".tm$") : textFile;
     if (textFile.isEmpty()) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + WorkFileName);
         return false;
     }
-    if (!WriteDocumentFile(textFile, bytes)) {
+    if (!qdx::WriteWholeFile(textFile, bytes)) {
         QFile::remove(textFile);
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + textFile);
         return false;
     }
 
@@ -313,7 +292,7 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
                                             : CompressFile(FileNameBytes(textFile).constData(),
                                                            FileNameBytes(packed).constData());
     const bool complete = result > 0 && QFileInfo(packed).size() == qint64(result) + 11;
-    const bool replaced = complete && ReplaceFile(packed, destination);
+    const bool replaced = complete && qdx::ReplaceFileWith(packed, destination);
     QFile::remove(textFile);
     if (!replaced && !packed.isEmpty()) QFile::remove(packed);
     WorkFileName = target;

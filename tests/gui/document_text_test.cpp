@@ -1,0 +1,130 @@
+// Document bytes <-> editor text, and free temporary names: no window.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "document_text.h"
+#include "free_names.h"
+#include "gui_test_registry.h"
+
+using qdx::TextEncoding;
+
+Q_DECLARE_METATYPE(qdx::TextEncoding)
+
+class DocumentTextTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodesUtf8WhenValidElseLatin1_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        auto row = [](const char *name, QByteArray bytes, QString text, TextEncoding encoding) {
+            QTest::newRow(name) << bytes << text << encoding;
+        };
+        row("CR LF", "a\r\nb\r\n", "a\nb\n", TextEncoding::Utf8);
+        row("lone CR", "a\rb", "a\nb", TextEncoding::Utf8);
+        row("lone LF", "a\nb", "a\nb", TextEncoding::Utf8);
+        row("CR then CR LF is two breaks", "a\r\r\nb", "a\n\nb", TextEncoding::Utf8);
+        row("two-byte UTF-8", "gr\xC3\xBC\xC3\x9F", u"gr\u00FC\u00DF"_qs, TextEncoding::Utf8);
+        row("four-byte UTF-8", "\xF0\x9F\x98\x80", u"\U0001F600"_qs, TextEncoding::Utf8);
+        row("byte order mark kept", "\xEF\xBB\xBFx", u"\uFEFFx"_qs, TextEncoding::Utf8);
+        row("Latin-1", "gr\xFC\xDF", u"gr\u00FC\u00DF"_qs, TextEncoding::Latin1);
+        row("overlong form is Latin-1", "\xC0\xAF", u"\u00C0\u00AF"_qs, TextEncoding::Latin1);
+        row("surrogate is Latin-1", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"_qs, TextEncoding::Latin1);
+        row("above U+10FFFF is Latin-1", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"_qs,
+            TextEncoding::Latin1);
+        row("sequence cut short is Latin-1", "a\xE2\x82", u"a\u00E2\u0082"_qs, TextEncoding::Latin1);
+        row("zero byte kept", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3), TextEncoding::Utf8);
+    }
+    void decodesUtf8WhenValidElseLatin1() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        TextEncoding used = encoding == TextEncoding::Utf8 ? TextEncoding::Latin1 : TextEncoding::Utf8;
+        QCOMPARE(qdx::DecodeDocument(bytes, &used), text);
+        QCOMPARE(used, encoding);
+    }
+
+    // Whatever a CR LF document holds, decoding and encoding gives it back.
+    void crLfDocumentsComeBackByteForByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 page") << QByteArray("<p>gr\xC3\xBC\xC3\x9F</p>\r\n<p>x</p>\r\n");
+        QTest::newRow("Latin-1, no-break space, no final break") << QByteArray("caf\xE9\xA0ok\r\nend");
+        QTest::newRow("zero bytes") << QByteArray("\0a\0\r\n\0", 6);
+        QTest::newRow("BOM and U+2028") << QByteArray("\xEF\xBB\xBFx\xE2\x80\xA8y\r\n");
+        QTest::newRow("empty lines") << QByteArray("\r\n\r\n\r\n");
+        QTest::newRow("empty") << QByteArray();
+    }
+    void crLfDocumentsComeBackByteForByte() {
+        QFETCH(QByteArray, bytes);
+        TextEncoding encoding;
+        const QString text = qdx::DecodeDocument(bytes, &encoding);
+        bool switched = true;
+        QCOMPARE(qdx::EncodeDocument(text, encoding, &switched), bytes);
+        QVERIFY(!switched);
+    }
+
+    void encodingWritesCrLfAndFallsBackToUtf8() {
+        bool switched = false;
+        QCOMPARE(qdx::EncodeDocument(u"\u00E9\n\u2029x"_qs, TextEncoding::Latin1, &switched),
+                 QByteArray("\xE9\r\n\r\nx"));
+        QVERIFY(!switched);
+        QCOMPARE(qdx::EncodeDocument(u"\u00E9\u20AC"_qs, TextEncoding::Latin1, &switched),
+                 QByteArray("\xC3\xA9\xE2\x82\xAC"));
+        QVERIFY(switched);
+        QCOMPARE(qdx::EncodeDocument(u"\u20AC"_qs, TextEncoding::Utf8, &switched),
+                 QByteArray("\xE2\x82\xAC"));
+        QVERIFY(!switched);
+    }
+
+    void htmlNeedsAnOpeningAndAClosingTag_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("html");
+        QTest::newRow("page") << "<html><body>x</body></html>" << true;
+        QTest::newRow("lower and upper case mixed") << "<Title>x</tItLe>" << true;
+        QTest::newRow("closing before opening") << "</HEAD>\n<BODY>" << true;
+        QTest::newRow("opening tags only") << "<html><body>" << false;
+        QTest::newRow("start tag with attributes") << "<html lang=\"en\"></html>" << false;
+        QTest::newRow("closing tags only") << "</html></body>" << false;
+        QTest::newRow("tag split by a line break") << "<HT\nML></HTML>" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void htmlNeedsAnOpeningAndAClosingTag() {
+        QFETCH(QString, text);
+        QFETCH(bool, html);
+        QCOMPARE(qdx::TextLooksLikeHtml(text), html);
+    }
+
+    void freeNamesNeverTouchExistingFiles() {
+        QTemporaryDir dir;
+        const QString stem = dir.filePath(QStringLiteral("page"));
+        QFile taken(stem + QStringLiteral(".tmp"));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        taken.write("keep");
+        taken.close();
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), stem + QStringLiteral("~1.tmp")));
+
+        QCOMPARE(qdx::CreateFreeFile(stem, QStringLiteral(".tmp")), stem + QStringLiteral("~2.tmp"));
+        QCOMPARE(qdx::CreateFreeFile(stem, QStringLiteral(".tmp")), stem + QStringLiteral("~3.tmp"));
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readAll(), QByteArray("keep"));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nowhere"))));  // the link isn't followed
+    }
+
+    void freeNameFallsBackToTheTempFolder() {
+        QTemporaryDir dir;
+        const QString stem = dir.filePath(QStringLiteral("no-such-folder/qdx-free-name-test"));
+        QCOMPARE(qdx::CreateFreeFile(stem, QStringLiteral(".tmp")), QString());
+        const QString made = qdx::CreateFreeFileNearby(stem, QStringLiteral(".tmp"));
+        QVERIFY2(made.startsWith(QDir(QDir::tempPath()).filePath(QStringLiteral("qdx-free-name-test"))),
+                 qPrintable(made));
+        QVERIFY(QFile::exists(made));
+        QFile::remove(made);
+    }
+};
+
+QDX_GUI_TEST(DocumentTextTest);
+
+#include "document_text_test.moc"

@@ -1,0 +1,789 @@
+// The window as a user meets it: documents opened, saved and closed, the
+// status line, the enabling of the commands, the menu keys, start and close.
+// Every dialog is answered by ScriptedPrompts.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <functional>
+#include <memory>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include "gui_test_registry.h"
+#include "qdx_gui_unit.h"
+#include "qdx_unit.h"
+#include "scripted_prompts.h"
+
+namespace {
+
+const QString DialogFilter =
+    QStringLiteral("QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*");
+const QByteArray Page = "<html>\r\n<body>Hi</body>\r\n</html>\r\n";
+
+QByteArray ReadBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray Unpacked(const QString &container) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    const int32_t result =
+        DecompressFile(QFile::encodeName(container).constData(), QFile::encodeName(plain).constData());
+    return result >= 0 ? ReadBytes(plain) : QByteArray("<unpack failed>");
+}
+
+// Limits the size of files this process may write, for as long as it lives:
+// writes past the limit fail, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_{};
+};
+
+}  // namespace
+
+class WindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
+    std::unique_ptr<TForm1> form_;
+
+    QString Path(const QString &name) const { return dir_->filePath(name); }
+
+    void NewWindow(const QStringList &arguments = {}) {
+        form_.reset();
+        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
+        form_ = std::make_unique<TForm1>(arguments, Path(QStringLiteral("qdx.ini")), prompts_.get());
+    }
+
+    // The file names in the test folder, settings file aside.
+    QStringList Files() const {
+        QStringList names = QDir(dir_->path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        names.removeAll(QStringLiteral("qdx.ini"));
+        return names;
+    }
+
+    QString MakeContainer(const QString &name, const QByteArray &plain) {
+        QTemporaryDir source;
+        const QString plainFile = source.filePath(QStringLiteral("plain"));
+        WriteBytes(plainFile, plain);
+        const int32_t packed = CompressFile(QFile::encodeName(plainFile).constData(),
+                                            QFile::encodeName(Path(name)).constData());
+        if (packed <= 0) qWarning("CompressFile gave %d", packed);
+        return Path(name);
+    }
+
+    QString MakeFile(const QString &name, const QByteArray &bytes) {
+        WriteBytes(Path(name), bytes);
+        return Path(name);
+    }
+
+    QString EditorText() const {
+        return form_->RichEdit1->document()->toRawText().replace(QChar::ParagraphSeparator,
+                                                                  QLatin1Char('\n'));
+    }
+
+    // Save, Close, Find and Preview as buttons and menu items show them.
+    QString Enabling() const {
+        auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+        return flag(form_->SaveButton->isEnabled()) + flag(form_->Save1->isEnabled()) + ' ' +
+               flag(form_->CloseButton->isEnabled()) + flag(form_->Close1->isEnabled()) + ' ' +
+               flag(form_->FindButton->isEnabled()) + flag(form_->Find1->isEnabled()) + ' ' +
+               flag(form_->PreviewButton->isEnabled());
+    }
+
+    // Typed by the user: the window shown and active, the editor focused.
+    void TypeIntoEditor(const QString &text) {
+        if (!form_->isActiveWindow()) ShowAndActivate();
+        QTest::keyClicks(form_->RichEdit1, text);
+    }
+
+    void ShowAndActivate() {
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+private slots:
+    void init() {
+        dir_ = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir_->isValid());
+        NewWindow();
+    }
+
+    void cleanup() {
+        form_.reset();
+        prompts_.reset();
+        dir_.reset();
+    }
+
+    // --- The window as created ---------------------------------------------
+
+    void toolButtonsInOrderWithCaptionsAndHints() {
+        struct Button {
+            QToolButton *button;
+            const char *caption, *hint;
+        };
+        const Button expected[] = {
+            {form_->OpenButton, "Open", "Open file"},
+            {form_->CloseButton, "Close", "Close file"},
+            {form_->SaveButton, "Save ...", "Save file"},
+            {form_->FindButton, "Find ...", "Search for words in the text"},
+            {form_->LinkButton, "Link ...", "Create a hyperlink for highlighted text"},
+            {form_->FontButton, "Font", "Change editor font"},
+            {form_->PreviewButton, "Preview", "Load web browser to preview this document"},
+            {form_->ExitButton, "Exit", "Exit"},
+        };
+        ShowAndActivate();
+        int lastX = -1;
+        for (const Button &b : expected) {
+            QCOMPARE(b.button->text(), QString::fromLatin1(b.caption));
+            QCOMPARE(b.button->toolTip(), QString::fromLatin1(b.hint));
+            QVERIFY2(b.button->x() > lastX, b.caption);
+            QCOMPARE(b.button->focusPolicy(), Qt::NoFocus);
+            QVERIFY(!b.button->icon().pixmap(16, 16, QIcon::Normal).isNull());
+            QVERIFY(b.button->icon().pixmap(16, 16, QIcon::Normal).toImage() !=
+                    b.button->icon().pixmap(16, 16, QIcon::Disabled).toImage());
+            lastX = b.button->x();
+        }
+    }
+
+    void menuTreeWithCaptionsAndShortcuts() {
+        QStringList tree;
+        std::function<void(QMenu *, const QString &)> walk = [&](QMenu *menu, const QString &indent) {
+            for (QAction *action : menu->actions()) {
+                QString line = indent + (action->isSeparator() ? QStringLiteral("-") : action->text());
+                if (!action->shortcut().isEmpty())
+                    line += QStringLiteral(" [") + action->shortcut().toString() + QLatin1Char(']');
+                tree << line;
+                if (action->menu()) walk(action->menu(), indent + QStringLiteral("  "));
+            }
+        };
+        for (QAction *top : form_->MainMenu1->actions()) {
+            tree << top->text();
+            walk(top->menu(), QStringLiteral("  "));
+        }
+        const QStringList expected = {
+            "&File", "  &Open ... [Ctrl+O]", "  Reopen ", "  &Close", "  &Save ... [Ctrl+S]", "  -",
+            "  Batch convert", "    From QDX ...", "    To QDX ...", "  -", "  E&xit",
+            "&Edit", "  Undo [Ctrl+Z]", "  -", "  Cut [Ctrl+X]", "  Copy [Ctrl+C]",
+            "  Paste [Ctrl+V]", "  Delete [Del]", "  -", "  Find ... [Ctrl+F]",
+            "View", "  Preview",
+            "Forma&t", "  &Font ...",
+            "&Help", "  &About ... [Ctrl+A]", "  -", "  Check for updates ...", "  -",
+            "  &Oskel's web page",
+        };
+        QCOMPARE(tree, expected);
+        QVERIFY(form_->FromQDX1->statusTip().isEmpty() && form_->ToQDX1->statusTip().isEmpty());
+    }
+
+    void startStateAfterFormCreate() {
+        QCOMPARE(form_->windowTitle(), QStringLiteral("qdx %1 by %2 (%3)")
+                                           .arg(VersionText(), AuthorText(), ReleaseDateText()));
+        QCOMPARE(form_->pos(), QPoint(1, 1));
+        QCOMPARE(Enabling(), QStringLiteral("00 00 00 0"));
+        QVERIFY(!form_->Reopen1->isEnabled());
+        QVERIFY(form_->OpenButton->isEnabled() && form_->FontButton->isEnabled());
+        QCOMPARE(form_->Close1->text(), QStringLiteral("&Close"));
+        QCOMPARE(form_->OpenDialog1.filter, DialogFilter);
+        QCOMPARE(form_->SaveDialog1.filter, DialogFilter);
+        QCOMPARE(form_->SaveDialog1.defaultExt, QStringLiteral("htm"));
+        QCOMPARE(form_->SaveDialog1.filterIndex, 1);
+        QVERIFY(form_->CurrentFileName.isEmpty() && form_->WorkFileName.isEmpty());
+        QCOMPARE(Form1, form_.get());
+        form_.reset();
+        QCOMPARE(Form1, nullptr);
+    }
+
+    void windowKeepsItsMinimumSize() {
+        ShowAndActivate();
+        form_->resize(100, 100);
+        QTRY_VERIFY(form_->frameGeometry().width() >= 410);
+        QVERIFY(form_->frameGeometry().height() >= 280);
+    }
+
+    // --- Opening -----------------------------------------------------------
+
+    void openContainerShowsItsTextExactly() {
+        const QString container = MakeContainer(QStringLiteral("page.qdx"), Page);
+        const QString neighbour = MakeFile(QStringLiteral("page.tmp"), "not ours");
+        form_->OpenDocument(container);
+
+        QCOMPARE(EditorText(), QStringLiteral("<html>\n<body>Hi</body>\n</html>\n"));
+        QCOMPARE(form_->CurrentFileName, container);
+        QVERIFY(form_->WorkFileName.endsWith(QStringLiteral(".tmp")));
+        QVERIFY(form_->WorkFileName != neighbour);
+        QCOMPARE(Files(), QStringList({"page.qdx", "page.tmp"}));  // the temporary is gone
+        QCOMPARE(ReadBytes(neighbour), QByteArray("not ours"));
+        QCOMPARE(Enabling(), QStringLiteral("11 11 11 1"));
+        QVERIFY(form_->Reopen1->isEnabled());
+        QCOMPARE(form_->StatusText(), QStringLiteral("3 lines, 1 : 1  (") + container + ")");
+        QCOMPARE(form_->SaveDialog1.filterIndex, 1);
+        QCOMPARE(form_->SaveDialog1.fileName, container);
+        QCOMPARE(form_->OpenDialog1.fileName, container);
+        QVERIFY(!form_->IsModified());
+        QVERIFY(!form_->RichEdit1->document()->isUndoAvailable());
+        QCOMPARE(form_->RichEdit1->textCursor().position(), 0);
+        QVERIFY(prompts_->asked.isEmpty());
+    }
+
+    void cutOffContainerShowsWhatArrivedButCountsAsFailed() {
+        QByteArray text;
+        for (int i = 0; i < 3000; ++i) text += "line " + QByteArray::number(i * 7919 % 10007) + "\r\n";
+        const QString whole = MakeContainer(QStringLiteral("whole.qdx"), text);
+        const QByteArray container = ReadBytes(whole);
+        const QString cut = MakeFile(QStringLiteral("cut.qdx"), container.left(container.size() / 2));
+        const QString previous = MakeFile(QStringLiteral("previous.txt"), "before\r\n");
+        form_->OpenDocument(previous);
+        const QString enablingBefore = Enabling();
+
+        form_->OpenDocument(cut);
+
+        const QString shown = EditorText();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.size() < text.size() - 3000);
+        QVERIFY(qdx::DecodeDocument(text).startsWith(shown));
+        QCOMPARE(form_->CurrentFileName, previous);
+        QCOMPARE(form_->WorkFileName, previous);
+        QCOMPARE(Enabling(), enablingBefore);
+        QVERIFY(!form_->IsModified());
+        QVERIFY(form_->StatusText().endsWith(QStringLiteral(" lines, 1 : 1  (") + previous + ")"));
+        QCOMPARE(Files(), QStringList({"cut.qdx", "previous.txt", "whole.qdx"}));
+        QVERIFY(prompts_->asked.isEmpty());
+    }
+
+    void emptyPageContainerLeavesTheEditorEmpty() {
+        const QString container = MakeContainer(QStringLiteral("empty.qdx"), QByteArray());
+        form_->OpenDocument(container);
+        QCOMPARE(EditorText(), QString());
+        QCOMPARE(form_->CurrentFileName, QString());
+        QCOMPARE(Enabling(), QStringLiteral("00 00 00 0"));
+        QCOMPARE(form_->StatusText(), QString());
+    }
+
+    void plainFileLineBreaks_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\nc") << "3 lines, 1 : 1  (%1)";
+        QTest::newRow("lone CR") << QByteArray("a\rb\rc\r") << "3 lines, 1 : 1  (%1)";
+        QTest::newRow("lone LF") << QByteArray("a\nb\nc\n") << "3 lines, 1 : 1  (%1)";
+        QTest::newRow("mixed") << QByteArray("a\r\nb\nc\r") << "3 lines, 1 : 1  (%1)";
+    }
+    void plainFileLineBreaks() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, status);
+        const QString file = MakeFile(QStringLiteral("notes.txt"), bytes);
+        form_->OpenDocument(file);
+        QVERIFY(EditorText().startsWith(QStringLiteral("a\nb\nc")));
+        QCOMPARE(form_->StatusText(), status.arg(file));
+        QCOMPARE(form_->CurrentFileName, file);
+        QCOMPARE(form_->WorkFileName, file);
+        QCOMPARE(form_->SaveDialog1.filterIndex, 3);
+        QCOMPARE(Enabling(), QStringLiteral("11 11 11 0"));
+    }
+
+    void missingFileIsReportedAndOpensNothing() {
+        const QString previous = MakeFile(QStringLiteral("previous.htm"), Page);
+        form_->OpenDocument(previous);
+        const QString missing = Path(QStringLiteral("gone.txt"));
+
+        form_->OpenDocument(missing);
+
+        QCOMPARE(prompts_->messages, QStringList{QStringLiteral("Cannot open file ") + missing});
+        QCOMPARE(EditorText(), QString());
+        QCOMPARE(form_->CurrentFileName, previous);  // the unmodified text was only cleared
+        QCOMPARE(Enabling(), QStringLiteral("11 11 11 1"));
+        QCOMPARE(form_->OpenDialog1.fileName, missing);
+        QCOMPARE(form_->SaveDialog1.filterIndex, 3);
+        QCOMPARE(form_->SaveDialog1.fileName, previous);
+        QCOMPARE(form_->StatusText(), QStringLiteral("3 lines, 1 : 1  (") + previous + ")");
+
+        form_->OpenDocument(dir_->path());  // a folder is no document either
+        QCOMPARE(prompts_->messages.size(), 2);
+    }
+
+    void blankNameOpensNothing() {
+        form_->RichEdit1->setPlainText(QStringLiteral("kept"));
+        form_->OpenDocument(QStringLiteral(" \t\r\n"));
+        form_->OpenDocument(QString());
+        QCOMPARE(EditorText(), QStringLiteral("kept"));
+        QVERIFY(prompts_->asked.isEmpty());
+    }
+
+    void openButtonUsesTheOpenDialog() {
+        const QString file = MakeFile(QStringLiteral("a.htm"), Page);
+        prompts_->AnswerOpen({file}, 2);
+        form_->OpenButton->click();
+        QCOMPARE(form_->CurrentFileName, file);
+        QCOMPARE(form_->OpenDialog1.filterIndex, 2);
+        prompts_->CancelOpen();
+        form_->Open1->trigger();
+        QCOMPARE(form_->CurrentFileName, file);
+        QCOMPARE(prompts_->openDialogs.size(), 2);
+        QCOMPARE(prompts_->openDialogs.last().fileName, file);
+    }
+
+    void tooLargeDocumentsAreRefused() {
+        constexpr qint64 capacity = qint64(256) * 1024 * 1024;
+        const QString previous = MakeFile(QStringLiteral("previous.txt"), "x");
+        form_->OpenDocument(previous);
+
+        const QString plain = Path(QStringLiteral("huge.txt"));
+        {
+            QFile file(plain);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(capacity + 1));  // sparse: takes no disk space
+        }
+        form_->OpenDocument(plain);
+        QCOMPARE(prompts_->messages.value(0), QStringLiteral("File too large to edit: ") + plain);
+
+        // A small container that inflates past the capacity.
+        const qint64 inflated = capacity + 65535;
+        QByteArray container("\x12\x34\x00\x00\xFF\xFF\x87\x65\x08", 9);
+        z_stream stream{};
+        QCOMPARE(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
+        const QByteArray zeros(1 << 20, '\0');
+        QByteArray out(1 << 16, '\0');
+        for (qint64 left = inflated; left >= 0;) {
+            const qint64 now = std::min<qint64>(left, zeros.size());
+            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+            stream.avail_in = static_cast<uInt>(now);
+            left -= now;
+            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            do {
+                stream.next_out = reinterpret_cast<Bytef *>(out.data());
+                stream.avail_out = static_cast<uInt>(out.size());
+                deflate(&stream, flush);
+                container.append(out.constData(), out.size() - stream.avail_out);
+            } while (stream.avail_out == 0);
+            if (flush == Z_FINISH) break;
+        }
+        deflateEnd(&stream);
+        container.append("\xDE\xF3");
+        const QString packed = MakeFile(QStringLiteral("bomb.qdx"), container);
+
+        form_->OpenDocument(packed);
+        QCOMPARE(prompts_->messages.value(1), QStringLiteral("File too large to edit: ") + packed);
+        QCOMPARE(EditorText(), QString());
+        QCOMPARE(form_->CurrentFileName, previous);
+        QCOMPARE(Files(), QStringList({"bomb.qdx", "huge.txt", "previous.txt"}));
+    }
+
+    // --- Saving ------------------------------------------------------------
+
+    void saveUnderEachFilter_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("QDX files") << 1 << "a.htm" << "a.qdx";
+        QTest::newRow("HTML files") << 2 << "a.txt" << "a.htm";
+        QTest::newRow("Text files") << 3 << "a" << "a.txt";
+        QTest::newRow("All files keeps the name") << 4 << "page.html" << "page.html";
+    }
+    void saveUnderEachFilter() {
+        QFETCH(int, filter);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        const QString source = MakeFile(QStringLiteral("doc.htm"), Page);
+        form_->OpenDocument(source);
+        TypeIntoEditor(QStringLiteral("!"));
+        QVERIFY(form_->IsModified());
+        const QString enabling = Enabling();
+
+        prompts_->AnswerSave(Path(typed), filter);
+        form_->SaveBitBtnClick();
+
+        const QString target = Path(written);
+        const QByteArray expected = "!" + Page;
+        QCOMPARE(filter == 1 ? Unpacked(target) : ReadBytes(target), expected);
+        QStringList files{"doc.htm", written};
+        files.sort();
+        QCOMPARE(Files(), files);  // no temporary left behind
+        QCOMPARE(prompts_->saveDialogs.value(0).fileName, source);
+        QCOMPARE(prompts_->saveDialogs.value(0).filterIndex, 2);
+        QCOMPARE(form_->SaveDialog1.fileName, target);
+        QCOMPARE(form_->SaveDialog1.filterIndex, 2);
+        QCOMPARE(form_->SaveDialog1.defaultExt, QStringLiteral("htm"));
+        QCOMPARE(form_->WorkFileName, target);
+        QCOMPARE(form_->StatusText(), target);
+        QCOMPARE(form_->CurrentFileName, source);
+        QCOMPARE(Enabling(), enabling);
+        QVERIFY(!form_->IsModified());
+        QVERIFY(prompts_->messages.isEmpty());
+    }
+
+    void saveAsksNothingForAnEmptyEditorAndCancelKeepsTheEdits() {
+        form_->SaveBitBtnClick();
+        QVERIFY(prompts_->asked.isEmpty());
+
+        TypeIntoEditor(QStringLiteral("abc"));
+        prompts_->CancelSave();
+        form_->Save1->trigger();
+        QCOMPARE(prompts_->AskedKinds(), QStringList{"save"});
+        QVERIFY(form_->IsModified());
+        QVERIFY(Files().isEmpty());
+    }
+
+    void failedSaveKeepsTheOldFileAndTheEdits_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        // The text file can't be written.
+        QTest::newRow("plain") << 2 << "old.htm" << QString(4000, QLatin1Char('x'))
+                               << "Cannot create file %1";
+        // The text file is written, the container can't be.
+        QTest::newRow("container") << 1 << "old.qdx" << "a" << "Error writing to %1";
+    }
+    void failedSaveKeepsTheOldFileAndTheEdits() {
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const QString target = MakeFile(name, "the old file");
+        form_->RichEdit1->setPlainText(text);
+        form_->SetModified(true);
+        form_->SetStatusText(QStringLiteral("before"));
+        form_->SaveDialog1.filterIndex = 3;
+        prompts_->AnswerSave(target, filter);
+        {
+            FileSizeLimit limit(16);
+            form_->SaveBitBtnClick();
+        }
+        QCOMPARE(prompts_->messages, QStringList{message.arg(target)});
+        QCOMPARE(ReadBytes(target), QByteArray("the old file"));
+        QCOMPARE(Files(), QStringList{name});
+        QVERIFY(form_->IsModified());
+        QCOMPARE(form_->StatusText(), QStringLiteral("before"));
+        QCOMPARE(form_->SaveDialog1.filterIndex, 3);
+    }
+
+    void openAndSaveUnchangedGivesTheSameBytes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<bool>("container");
+        QTest::newRow("UTF-8 page") << "page.htm"
+                                    << QByteArray("<p>gr\xC3\xBC\xC3\x9F</p>\r\n\r\n<p>x</p>\r\n")
+                                    << 2 << false;
+        QTest::newRow("Latin-1 text, no final break")
+            << "notes.txt" << QByteArray("caf\xE9\xA0ok\r\nend") << 3 << false;
+        QTest::newRow("zero bytes, All files") << "data.bin" << QByteArray("a\0b\r\n\0", 6) << 4
+                                               << false;
+        QTest::newRow("container") << "page.qdx" << Page << 1 << true;
+        QTest::newRow("container of zero bytes and Latin-1")
+            << "blob.qdx" << QByteArray("\0\xFF\r\nx\0", 6) << 1 << true;
+    }
+    void openAndSaveUnchangedGivesTheSameBytes() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, filter);
+        QFETCH(bool, container);
+        const QString file = container ? MakeContainer(name, bytes) : MakeFile(name, bytes);
+        const QByteArray original = ReadBytes(file);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            form_->OpenDocument(file);
+            prompts_->AnswerSave(file, filter);
+            form_->SaveBitBtnClick();
+            QCOMPARE(ReadBytes(file), original);
+        }
+        QCOMPARE(Files(), QStringList{name});
+        QVERIFY(prompts_->messages.isEmpty());
+    }
+
+    void latin1DocumentGainingOtherCharactersIsSavedAsUtf8() {
+        const QString file = MakeFile(QStringLiteral("old.txt"), "caf\xE9");
+        form_->OpenDocument(file);
+        form_->RichEdit1->moveCursor(QTextCursor::End);
+        form_->RichEdit1->insertPlainText(QStringLiteral("\u20AC"));
+        prompts_->AnswerSave(file, 3);
+        form_->SaveBitBtnClick();
+        QCOMPARE(ReadBytes(file), QByteArray("caf\xC3\xA9\xE2\x82\xAC"));
+        QCOMPARE(prompts_->messages.size(), 1);
+        QVERIFY(prompts_->messages.first().contains(file));
+    }
+
+    void saveThroughALinkUpdatesTheLinkedFile() {
+        const QString real = MakeFile(QStringLiteral("real.htm"), Page);
+        const QString link = Path(QStringLiteral("link.htm"));
+        QVERIFY(QFile::link(real, link));
+        form_->OpenDocument(link);
+        TypeIntoEditor(QStringLiteral("!"));
+        prompts_->AnswerSave(link, 2);
+        form_->SaveBitBtnClick();
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(ReadBytes(real), "!" + Page);
+    }
+
+    // --- Close, the save prompt, exit ----------------------------------------
+
+    void closeDiscardsWithoutAsking() {
+        form_->OpenDocument(MakeFile(QStringLiteral("doc.htm"), Page));
+        TypeIntoEditor(QStringLiteral("edit"));
+        form_->CloseButton->click();
+        QVERIFY(prompts_->asked.isEmpty());
+        QCOMPARE(EditorText(), QString());
+        QVERIFY(form_->CurrentFileName.isEmpty() && form_->WorkFileName.isEmpty());
+        QCOMPARE(Enabling(), QStringLiteral("00 00 00 0"));
+        QCOMPARE(form_->Close1->text(), QStringLiteral("Close"));
+        QCOMPARE(form_->CloseButton->text(), QStringLiteral("Close"));
+        QCOMPARE(form_->StatusText(), QString());
+        QVERIFY(!form_->LinkButton->isEnabled());
+        QVERIFY(!form_->IsModified());
+        QVERIFY(!form_->RichEdit1->document()->isUndoAvailable());
+    }
+
+    void savePromptAtExit_data() {
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("saveChosen");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("yes, saved") << true << true << QStringList{"yesno", "save"};
+        QTest::newRow("no") << false << false << QStringList{"yesno"};
+        QTest::newRow("yes, save dialog cancelled") << true << false << QStringList{"yesno", "save"};
+    }
+    void savePromptAtExit() {
+        QFETCH(bool, yes);
+        QFETCH(bool, saveChosen);
+        QFETCH(QStringList, asked);
+        const QString file = MakeFile(QStringLiteral("doc.htm"), Page);
+        form_->OpenDocument(file);
+        TypeIntoEditor(QStringLiteral("!"));
+        prompts_->AnswerYesNo(yes);
+        if (saveChosen)
+            prompts_->AnswerSave(file, 2);
+        else
+            prompts_->CancelSave();
+        ShowAndActivate();
+
+        form_->ExitButton->click();
+
+        QVERIFY(!form_->isVisible());
+        QCOMPARE(prompts_->AskedKinds(), asked);
+        const auto question = prompts_->asked.first();
+        QCOMPARE(question.caption, QStringLiteral("Attention"));
+        QCOMPARE(question.text, QStringLiteral("Do you want to save the file?"));
+        QCOMPARE(question.owner, form_->RichEdit1);
+        QCOMPARE(ReadBytes(file), saveChosen ? "!" + Page : Page);
+        QVERIFY(form_->CurrentFileName.isEmpty());
+        QCOMPARE(EditorText(), QString());
+    }
+
+    void unmodifiedTextIsClosedWithoutAQuestion() {
+        form_->OpenDocument(MakeFile(QStringLiteral("doc.htm"), Page));
+        form_->close();
+        QVERIFY(prompts_->asked.isEmpty());
+        QCOMPARE(EditorText(), QString());
+    }
+
+    // --- The modified flag and the status line ---------------------------------
+
+    void modifiedFlagIsTheProgramsOwn() {
+        form_->OpenDocument(MakeFile(QStringLiteral("doc.htm"), Page));
+        TypeIntoEditor(QStringLiteral("x"));
+        QVERIFY(form_->IsModified());
+        form_->RichEdit1->undo();
+        QCOMPARE(EditorText().toUtf8(), qdx::DecodeDocument(Page).toUtf8());
+        QVERIFY(form_->IsModified());  // undone back to the loaded text, still marked
+        form_->RichEdit1->setFont(QFont(QStringLiteral("Monospace"), 14));
+        form_->SetModified(false);
+        form_->RichEdit1->setFont(QFont(QStringLiteral("Serif"), 10));
+        QVERIFY(!form_->IsModified());  // a font is no edit
+    }
+
+    void statusLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("position");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("status");
+        QString twelve;
+        for (int i = 1; i <= 12; ++i) twelve += QStringLiteral("line %1\n").arg(i);
+        QTest::newRow("empty editor") << "" << 0 << 0 << "" << "";
+        QTest::newRow("typed, no document") << "abc" << 3 << 3 << "" << "1 lines, 1 : 4  ()";
+        QTest::newRow("third of twelve lines")
+            << twelve << 14 << 14 << "/web/index.qdx" << "12 lines, 3 : 1  (/web/index.qdx)";
+        QTest::newRow("final empty line not counted") << "abc\n" << 4 << 4 << "" << "1 lines, 2 : 1  ()";
+        QTest::newRow("a lone line break") << "\n" << 0 << 0 << "" << "1 lines, 1 : 1  ()";
+        QTest::newRow("selection counts from its start") << "ab\ncd" << 4 << 1 << "" << "2 lines, 1 : 2  ()";
+        QTest::newRow("name with a percent sign") << "x" << 1 << 1 << "/a%1b.htm" << "1 lines, 1 : 2  (/a%1b.htm)";
+    }
+    void statusLine() {
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, position);
+        QFETCH(QString, name);
+        QFETCH(QString, status);
+        form_->RichEdit1->setPlainText(text);
+        QTextCursor cursor = form_->RichEdit1->textCursor();
+        cursor.setPosition(anchor);
+        cursor.setPosition(position, QTextCursor::KeepAnchor);
+        form_->RichEdit1->setTextCursor(cursor);
+        form_->CurrentFileName = name;
+        form_->UpdateStatusLine();
+        QCOMPARE(form_->StatusText(), status);
+        QCOMPARE(form_->LinkButton->isEnabled(), anchor != position);
+    }
+
+    void keysInTheEditorRefreshTheStatusLine() {
+        ShowAndActivate();
+        TypeIntoEditor(QStringLiteral("abc"));
+        QCOMPARE(form_->StatusText(), QStringLiteral("1 lines, 1 : 4  ()"));
+        QTest::keyClick(form_->RichEdit1, Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(form_->StatusText(), QStringLiteral("1 lines, 1 : 3  ()"));
+        QVERIFY(form_->LinkButton->isEnabled());
+        // The mouse and other caret moves don't refresh it.
+        form_->RichEdit1->moveCursor(QTextCursor::Start);
+        QCOMPARE(form_->StatusText(), QStringLiteral("1 lines, 1 : 3  ()"));
+    }
+
+    void pathTerms_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("index.QDX") << "index.QDX" << 1 << "QDX";
+        QTest::newRow("page.htm") << "page.htm" << 2 << "htm";
+        QTest::newRow("notes.txt") << "/web/notes.txt" << 3 << "txt";
+        QTest::newRow("page.html") << "page.html" << 4 << "html";
+        QTest::newRow("page.htm_z") << "page.htm_z" << 4 << "htm_z";
+        QTest::newRow("script.jsz") << "script.jsz" << 4 << "jsz";
+        QTest::newRow("ends in a dot") << "name." << 4 << "";
+        QTest::newRow("no extension") << "README" << 2 << "";
+        QTest::newRow("dot only in a folder") << "/my.dir/noext" << 2 << "";
+        QTest::newRow("non-ASCII name") << "/\u00FCber/s\u00E9.txt" << 3 << "txt";
+    }
+    void pathTerms() {
+        QFETCH(QString, name);
+        QFETCH(int, filterIndex);
+        QFETCH(QString, extension);
+        QCOMPARE(FilterIndexForExt(name), filterIndex);
+        QCOMPARE(GetExtNoDot(name), extension);
+    }
+
+    void addBackslashAppendsTheSeparatorOnce() {
+        QCOMPARE(AddBackslash(QString()), QStringLiteral("/"));
+        QCOMPARE(AddBackslash(QStringLiteral("/tmp")), QStringLiteral("/tmp/"));
+        QCOMPARE(AddBackslash(QStringLiteral("/tmp/")), QStringLiteral("/tmp/"));
+        QCOMPARE(AddBackslash(QStringLiteral("/\u00FCber")), QStringLiteral("/\u00FCber/"));
+    }
+
+    // --- Keys, start, drops ----------------------------------------------------
+
+    void menuKeysWinOverTheEditor() {
+        ShowAndActivate();
+        QCOMPARE(QApplication::focusWidget(), form_->RichEdit1);
+        TypeIntoEditor(QStringLiteral("abc"));
+        QSignalSpy about(form_->About1, &QAction::triggered);
+
+        QTest::keyClick(form_->RichEdit1, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(about.count(), 1);
+        QVERIFY(!form_->RichEdit1->textCursor().hasSelection());
+
+        prompts_->CancelOpen();
+        QTest::keyClick(form_->RichEdit1, Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(prompts_->openDialogs.size(), 1);
+
+        // A disabled item's key is used up: Del doesn't reach the editor.
+        form_->RichEdit1->moveCursor(QTextCursor::Start);
+        form_->Delete1->setEnabled(false);
+        QSignalSpy deleted(form_->Delete1, &QAction::triggered);
+        QTest::keyClick(form_->RichEdit1, Qt::Key_Delete);
+        QCOMPARE(EditorText(), QStringLiteral("abc"));
+        QCOMPARE(deleted.count(), 0);
+        QCOMPARE(form_->StatusText(), QStringLiteral("1 lines, 1 : 1  ()"));  // the release still counts
+    }
+
+    void commandLineFileIsOpenedOnceAfterTheFirstShow() {
+        const QString file = MakeFile(QStringLiteral("doc.htm"), Page);
+        NewWindow({file, Path(QStringLiteral("second.htm"))});
+        QCOMPARE(EditorText(), QString());
+        ShowAndActivate();
+        QTRY_COMPARE(form_->CurrentFileName, file);
+        TypeIntoEditor(QStringLiteral("!"));
+
+        form_->FormActivate();
+        form_->hide();
+        form_->show();
+        QTest::qWait(20);
+        QVERIFY(form_->IsModified());  // not opened again
+        QVERIFY(prompts_->asked.isEmpty());
+    }
+
+    void commandLineNameIsUsedAsTyped() {
+        MakeFile(QStringLiteral("doc.htm"), Page);
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir_->path());
+        NewWindow({QStringLiteral("doc.htm")});
+        ShowAndActivate();
+        QTRY_COMPARE(form_->CurrentFileName, QStringLiteral("doc.htm"));
+        QDir::setCurrent(before);
+        QCOMPARE(form_->StatusText(), QStringLiteral("3 lines, 1 : 1  (doc.htm)"));
+    }
+
+    void missingCommandLineFileIsReported() {
+        const QString missing = Path(QStringLiteral("gone.htm"));
+        NewWindow({missing});
+        ShowAndActivate();
+        QTRY_COMPARE(prompts_->messages, QStringList{QStringLiteral("Cannot open file ") + missing});
+        QCOMPARE(EditorText(), QString());
+    }
+
+    void droppedFileOpensLikeTheOpenDialog() {
+        const QString file = MakeContainer(QStringLiteral("dropped.qdx"), Page);
+        ShowAndActivate();
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file)});
+        QWidget *target = form_->RichEdit1->viewport();
+        const QPoint middle = target->rect().center();
+
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QVERIFY(drop.isAccepted());
+
+        QTRY_COMPARE(form_->CurrentFileName, file);
+        QCOMPARE(EditorText(), qdx::DecodeDocument(Page));
+        QCOMPARE(form_->windowTitle(), QStringLiteral("qdx %1 by %2 (%3)")
+                                           .arg(VersionText(), AuthorText(), ReleaseDateText()));
+    }
+};
+
+QDX_GUI_TEST(WindowTest);
+
+#include "window_test.moc"
