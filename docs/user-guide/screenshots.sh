@@ -98,6 +98,7 @@ keys Return
 type_text '"admin.htm" "network.htm" "status.htm"'
 keys Return
 sleep 1
+keys ctrl+a
 type_text "$site/packed"
 keys Return
 sleep 1
