@@ -127,7 +127,9 @@ private:
             Decide(file, Outcome::Failed, file.source, "no usable output name");
             return;
         }
-        const auto output = IdentityOf(file.destination);
+        std::error_code error;
+        const fs::file_status existing = fs::symlink_status(file.destination, error);
+        const auto output = fs::exists(existing) ? IdentityOf(file.destination) : std::nullopt;
         if (output && output == IdentityOf(file.source)) {
             Decide(file, Outcome::Skipped, file.source, "skipped, the output would be the file itself");
             return;
@@ -141,14 +143,17 @@ private:
             Decide(file, Outcome::Failed, file.destination, "also the output of " + claim.first->second);
             return;
         }
-        std::error_code error;
-        const fs::file_status existing = fs::symlink_status(file.destination, error);
         if (fs::is_directory(existing))
             Decide(file, Outcome::Failed, file.destination, "output is a folder");
         else if (fs::exists(existing) && !settings_.force)
             Decide(file, Outcome::Failed, file.destination, "output exists (use -f to replace)");
         else
-            CreateFolder(FolderWithSeparator(file.destination), file);
+            EnsureFolder(FolderWithSeparator(file.destination), file);
+    }
+
+    void EnsureFolder(const std::string &folder, FileConversion &file) {
+        if (readyFolders_.count(folder)) return;
+        if (CreateFolder(folder, file)) readyFolders_.insert(folder);
     }
 
     // What two spellings of one output path have in common. Outputs share a
@@ -168,6 +173,7 @@ private:
     std::set<FileIdentity> sources_;              // the files this run converts
     std::map<std::string, std::string> claimed_;  // output key -> the source that makes it
     std::map<std::string, std::string> canonicalFolders_;
+    std::set<std::string> readyFolders_;          // output folders known to exist
 };
 
 // Packs into the temporary; a failure is decided on `file`.

@@ -4,6 +4,10 @@
 #include "qdx_unit.h"
 #include "text.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,6 +30,15 @@ int Run(const qdxtool::Options &options) {
     return UsageError;
 }
 
+// Every file takes and frees buffers of a few hundred KiB; keep freed memory
+// for the next file rather than handing it back to the system each time.
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 16 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -36,5 +49,6 @@ int main(int argc, char **argv) {
         std::fputs("Try 'qdxtool --help' for more information.\n", stderr);
         return UsageError;
     }
+    KeepFreedMemory();
     return Run(parsed.options);
 }
