@@ -389,7 +389,9 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
                   std::to_string(page.size() - 11) + ", \"stream_ended\": true, "
               "\"check_value_ok\": true, \"decoded_size\": 15, \"trailer\": true, \"state\": \"complete\", "
               "\"problem\": null, \"warning\": null}\n");
-    const Result several = Run({"info", "--json", "plain.txt", "we\"ird\\name.z"});
+    Write("tab\there\xff.z", Container(Text("x")));  // a control character and a byte that is no UTF-8
+    const Result several = Run({"info", "--json", "plain.txt", "we\"ird\\name.z", "tab\there\xff.z"});
+    EXPECT_NE(several.out.find("{\"file\": \"tab\\there\\ufffd.z\", "), std::string::npos) << several.out;
     EXPECT_EQ(several.out.rfind("[\n  {\"file\": \"plain.txt\"", 0), 0u) << several.out;
     EXPECT_NE(several.out.find("},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"container\": true"), std::string::npos)
         << several.out;
@@ -403,7 +405,7 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
     EXPECT_EQ(cat.status, 0);
     EXPECT_EQ(cat.out, "<html>hi</html>");
     EXPECT_EQ(Run({"cat", "plain.txt"}).err, "qdxtool: plain.txt: not a container\n");
-    EXPECT_EQ(Files(), (Names{"page.qdx", "plain.txt", "we\"ird\\name.z"}));
+    EXPECT_EQ(Files(), (Names{"page.qdx", "plain.txt", "tab\there\xff.z", "we\"ird\\name.z"}));
 }
 
 TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
