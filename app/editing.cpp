@@ -1,41 +1,167 @@
 // TForm1: the Edit menu, find, hyperlink and font commands.
 #include "qdx_gui_unit.h"
 
-// The editor's selection changed.
-void TForm1::RichEdit1SelectionChange() {}
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolButton>
 
-// The editor received the focus.
-void TForm1::RichEdit1Enter() {}
+#include <algorithm>
 
-// The Edit menu opens (also before an Edit-menu shortcut acts).
-void TForm1::Edit1Click() {}
+#include "find_dialog.h"
+#include "text_search.h"
 
-// Undo the last edit.
-void TForm1::Undo1Click() {}
+namespace {
 
-// Move the selection to the clipboard.
-void TForm1::Cut1Click() {}
+const QString MessageCaption = QStringLiteral("qdx");
 
-// Copy the selection to the clipboard.
-void TForm1::Copy1Click() {}
+// The address the hyperlink prompt offers; given back unchanged, it adds nothing.
+const QString DefaultLinkAddress = QStringLiteral("http://www.");
 
-// Replace the selection with the clipboard's text.
-void TForm1::Paste1Click() {}
+QString Quoted(const QString &text) {
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
 
-// Remove the selection.
-void TForm1::Delete1Click() {}
+}  // namespace
 
-// Open the find dialog.
-void TForm1::Find1Click() {}
+// --- Selection -----------------------------------------------------------------
 
-// The find dialog's initial text.
-QString TForm1::GetSearchSeed() { return QString(); }
+void TForm1::RichEdit1SelectionChange() {
+    EnableLinkButtonForSelection();
+}
 
-// The find dialog's Find Next.
-void TForm1::FindDialog1Find() {}
+void TForm1::RichEdit1Enter() {
+    EnableLinkButtonForSelection();
+}
 
-// Wrap the selection in a hyperlink tag.
-void TForm1::LinkButtonClick() {}
+QString TForm1::SelectedEditorText() const {
+    return qdx::WithNewlineBreaks(RichEdit1->textCursor().selectedText());
+}
 
-// Choose the editor font.
-void TForm1::Font1Click() {}
+// --- The Edit menu ---------------------------------------------------------------
+
+// Runs when the menu opens and before any of its items' keys acts, so a key
+// does only what the menu would offer.
+void TForm1::Edit1Click() {
+    const bool selected = !SelectedEditorText().isEmpty();
+    Copy1->setEnabled(selected);
+    Cut1->setEnabled(selected);
+    Delete1->setEnabled(selected);
+    Paste1->setEnabled(RichEdit1->canPaste());
+    Undo1->setEnabled(RichEdit1->document()->isUndoAvailable());
+}
+
+void TForm1::Undo1Click() {
+    RichEdit1->undo();
+}
+
+void TForm1::Cut1Click() {
+    RichEdit1->cut();
+}
+
+void TForm1::Copy1Click() {
+    RichEdit1->copy();
+}
+
+void TForm1::Paste1Click() {
+    RichEdit1->paste();
+}
+
+// Removes the selection without touching the clipboard.
+void TForm1::Delete1Click() {
+    RichEdit1->textCursor().removeSelectedText();
+}
+
+// --- Find -------------------------------------------------------------------------
+
+// Opens the find dialog with a fresh text and cleared boxes; an open dialog is
+// only brought to the front, as the user left it.
+void TForm1::Find1Click() {
+    if (!FindDialog1) {
+        FindDialog1 = new TFindDialog(this);
+        connect(FindDialog1, &TFindDialog::Find, this, &TForm1::FindDialog1Find);
+    }
+    if (!FindDialog1->isVisible()) {
+        FindDialog1->SetFindText(QString());
+        const QString seed = GetSearchSeed();
+        if (!seed.isEmpty()) FindDialog1->SetFindText(seed);
+        FindDialog1->SetOptions(TFindDialog::frDown | TFindDialog::frHideUpDown);
+    }
+    FindDialog1->Execute();
+}
+
+// The selection whole, or else the word that starts at the caret: taken from
+// the next SearchSeedSpan characters. The editor's selection stays as it is.
+QString TForm1::GetSearchSeed() {
+    const QString selected = SelectedEditorText();
+    if (!selected.isEmpty()) return selected;
+    QTextCursor span = RichEdit1->textCursor();
+    const int textEnd = RichEdit1->document()->characterCount() - 1;
+    span.setPosition(std::min(span.position() + qdx::SearchSeedSpan, textEnd),
+                     QTextCursor::KeepAnchor);
+    return qdx::SearchSeedFromSpan(qdx::WithNewlineBreaks(span.selectedText()));
+}
+
+// Searches from the end of the selection, or from the top when nothing is
+// selected, down to the end of the text; a match is selected with the caret at
+// its end.
+void TForm1::FindDialog1Find() {
+    const TFindDialog::TFindOptions options = FindDialog1->Options();
+    qdx::FindFlags flags;
+    flags.wholeWord = options.testFlag(TFindDialog::frWholeWord);
+    flags.matchCase = options.testFlag(TFindDialog::frMatchCase);
+
+    const QTextCursor selection = RichEdit1->textCursor();
+    const int start = selection.hasSelection() ? selection.selectionEnd() : 0;
+    const QString findText = FindDialog1->FindText();
+    const int match = qdx::FindForward(qdx::WithNewlineBreaks(RichEdit1->document()->toRawText()),
+                                       findText, start, flags);
+    if (match < 0) {
+        QWidget *owner = FindDialog1->isVisible() ? static_cast<QWidget *>(FindDialog1) : this;
+        prompts_->ShowMessage(owner, MessageCaption,
+                              QStringLiteral("No (or no more) matches for ") + Quoted(findText));
+        return;
+    }
+
+    activateWindow();
+    RichEdit1->setFocus();
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.setPosition(match);
+    cursor.setPosition(match + findText.size(), QTextCursor::KeepAnchor);
+    RichEdit1->setTextCursor(cursor);  // the editor scrolls the caret into view
+    UpdateStatusLine();
+}
+
+// --- Hyperlink ----------------------------------------------------------------------
+
+// Wraps the selection in an anchor tag whose address the user types. The
+// insertion can't be undone, and no earlier edit can be undone past it.
+void TForm1::LinkButtonClick() {
+    const QString selected = SelectedEditorText();
+    if (selected.isEmpty()) return;
+    const QString address = prompts_->InputBox(
+        this, QStringLiteral("Create Hyperlink for ") + Quoted(selected),
+        QStringLiteral("URL for ") + Quoted(selected), DefaultLinkAddress);
+    if (address.isEmpty() || address == DefaultLinkAddress) return;
+
+    QTextDocument *document = RichEdit1->document();
+    document->setUndoRedoEnabled(false);  // also forgets the history
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.insertText(QStringLiteral("<a href=") + Quoted(address) + QLatin1Char('>') + selected +
+                      QStringLiteral("</a>"));
+    RichEdit1->setTextCursor(cursor);
+    document->setUndoRedoEnabled(true);
+    SetModified(true);
+}
+
+// --- Font -------------------------------------------------------------------------
+
+// The dialog keeps the chosen font, so it opens with the editor's font the
+// next time.
+void TForm1::Font1Click() {
+    qdx::FontRecord chosen = FontDialog1;
+    if (!prompts_->ChooseFont(this, &chosen)) return;
+    FontDialog1 = chosen;
+    SetEditorFont(chosen);
+}

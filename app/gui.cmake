@@ -5,7 +5,7 @@ add_library(qdx_gui STATIC
   qdx_gui_unit.h qdx_gui_unit.cpp
   documents.cpp
   settings.cpp
-  editing.cpp
+  editing.cpp find_dialog.h find_dialog.cpp text_search.h text_search.cpp
   preview.cpp
   batch.cpp batch_plan.h batch_plan.cpp
   document_text.h document_text.cpp

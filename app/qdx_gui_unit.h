@@ -239,6 +239,9 @@ private:
     QByteArray chunkBytes_;       // a container's text while it is unpacked
     bool chunkLimitHit_ = false;  // the container's text outgrew the editor
 
+    // --- Editing, find, hyperlink, font (editing.cpp) ---------------------
+    QString SelectedEditorText() const;  // line breaks as '\n'
+
     // --- Settings and recent files (settings.cpp) -------------------------
     void ReadSettings();
     void WriteSettings();
