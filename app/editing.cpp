@@ -107,6 +107,7 @@ QString TForm1::GetSearchSeed() {
 // selected, down to the end of the text; a match is selected with the caret at
 // its end.
 void TForm1::FindDialog1Find() {
+    if (!FindDialog1) return;  // the dialog is made by the first Find command
     const TFindDialog::TFindOptions options = FindDialog1->Options();
     qdx::FindFlags flags;
     flags.wholeWord = options.testFlag(TFindDialog::frWholeWord);

@@ -205,8 +205,17 @@ private slots:
         QCOMPARE(Dialog()->FindText(), QStringLiteral("beta"));
         QCOMPARE(Dialog()->Options(), TFindDialog::frDown | TFindDialog::frHideUpDown);
 
+        // The keyboard: Return is Find Next, Escape closes.
+        QTest::keyClick(Dialog()->FindTextEdit, Qt::Key_Return);
+        QCOMPARE(Selection(), QStringLiteral("6..10"));
+        QTest::keyClick(Dialog()->FindTextEdit, Qt::Key_Escape);
+        QVERIFY(!Dialog()->isVisible());
+
+        form_->Find1Click();
         Dialog()->FindTextEdit->clear();
         QVERIFY(!Dialog()->FindNextButton->isEnabled());
+        QTest::keyClick(Dialog()->FindTextEdit, Qt::Key_Return);
+        QVERIFY(prompts_->asked.isEmpty());
     }
 
     // With nothing selected the search starts at the top, wherever the caret
