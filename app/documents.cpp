@@ -12,6 +12,8 @@
 #include <QTextBlock>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "file_replace.h"
 #include "free_names.h"
 #include "names.h"
@@ -214,6 +216,9 @@ int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
         chunkLimitHit_ = true;
         return -1;
     }
+    // Grow by doubling: appending alone copies the whole text each time.
+    const qsizetype needed = chunkBytes_.size() + count;
+    if (needed > chunkBytes_.capacity()) chunkBytes_.reserve(std::max(needed, 2 * chunkBytes_.capacity()));
     chunkBytes_.append(reinterpret_cast<const char *>(buffer), count);
     return count;
 }

@@ -372,29 +372,29 @@ private slots:
         form_->OpenDocument(plain);
         QCOMPARE(prompts_->messages.value(0), QStringLiteral("File too large to edit: ") + plain);
 
-        // A small container that inflates past the capacity.
+        // A small container that inflates past the capacity. Its stream is
+        // one block of a mebibyte of zeros, repeated: after a full flush each
+        // block stands alone. The open must stop before the stream would end.
         const qint64 inflated = capacity + 65535;
         QByteArray container("\x12\x34\x00\x00\xFF\xFF\x87\x65\x08", 9);
         z_stream stream{};
-        QCOMPARE(deflateInit(&stream, Z_DEFAULT_COMPRESSION), Z_OK);
-        const QByteArray zeros(1 << 20, '\0');
-        QByteArray out(1 << 16, '\0');
-        for (qint64 left = inflated; left >= 0;) {
-            const qint64 now = std::min<qint64>(left, zeros.size());
-            stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-            stream.avail_in = static_cast<uInt>(now);
-            left -= now;
-            const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
-            do {
-                stream.next_out = reinterpret_cast<Bytef *>(out.data());
-                stream.avail_out = static_cast<uInt>(out.size());
-                deflate(&stream, flush);
-                container.append(out.constData(), out.size() - stream.avail_out);
-            } while (stream.avail_out == 0);
-            if (flush == Z_FINISH) break;
-        }
+        QCOMPARE(deflateInit(&stream, Z_BEST_SPEED), Z_OK);
+        QByteArray zeros(1 << 20, '\0');
+        auto deflateZeros = [&] {
+            QByteArray out(1 << 16, '\0');
+            stream.next_in = reinterpret_cast<Bytef *>(zeros.data());
+            stream.avail_in = static_cast<uInt>(zeros.size());
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = static_cast<uInt>(out.size());
+            deflate(&stream, Z_FULL_FLUSH);
+            out.resize(out.size() - stream.avail_out);
+            return out;
+        };
+        container += deflateZeros();  // the zlib header and the first block
+        const QByteArray block = deflateZeros();
         deflateEnd(&stream);
-        container.append("\xDE\xF3");
+        for (qint64 made = zeros.size(); made < inflated + zeros.size(); made += zeros.size())
+            container += block;
         const QString packed = MakeFile(QStringLiteral("bomb.qdx"), container);
 
         form_->OpenDocument(packed);
@@ -453,7 +453,7 @@ private slots:
 
         TypeIntoEditor(QStringLiteral("abc"));
         prompts_->CancelSave();
-        form_->Save1->trigger();
+        form_->SaveBitBtnClick();
         QCOMPARE(prompts_->AskedKinds(), QStringList{"save"});
         QVERIFY(form_->IsModified());
         QVERIFY(Files().isEmpty());
