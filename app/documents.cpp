@@ -84,6 +84,7 @@ void TForm1::TrackUserEdits() {
 
 void TForm1::EmptyEditor() {
     ShowEditorText(QString());
+    documentEncoding_ = qdx::TextEncoding::Utf8;  // what is typed next is new text
 }
 
 // Replaces the editor's text; the undo history starts empty and the modified
@@ -314,7 +315,6 @@ void TForm1::CloseBitBtnClick() {
     CurrentFileName.clear();
     WorkFileName.clear();
     EmptyEditor();
-    documentEncoding_ = qdx::TextEncoding::Utf8;
     SaveButton->setEnabled(false);
     Save1->setEnabled(false);
     CloseButton->setText(QStringLiteral("Close"));

@@ -328,7 +328,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
             break;
         case QEvent::KeyPress:
             if (HandleMenuShortcut(static_cast<QKeyEvent *>(event))) return true;
-            if (watched == RichEdit1) RichEdit1KeyDown();
+            if (watched == RichEdit1) {
+                RichEdit1KeyDown();
+                // Shift+Enter breaks the line like Enter: the editor's own line
+                // separator is no line break in a saved document.
+                if (static_cast<QKeyEvent *>(event)->matches(QKeySequence::InsertLineSeparator)) {
+                    RichEdit1->insertPlainText(QStringLiteral("\n"));
+                    return true;
+                }
+            }
             break;
         case QEvent::KeyRelease:
             if (watched == RichEdit1) RichEdit1KeyDown();

@@ -536,6 +536,12 @@ private slots:
         QCOMPARE(ReadBytes(file), QByteArray("caf\xC3\xA9\xE2\x82\xAC"));
         QCOMPARE(prompts_->messages.size(), 1);
         QVERIFY(prompts_->messages.first().contains(file));
+
+        // Emptied, the editor takes new text, which is UTF-8.
+        form_->OpenDocument(MakeFile(QStringLiteral("latin1.txt"), "\xE9"));
+        form_->OpenDocument(Path(QStringLiteral("gone.txt")));
+        form_->RichEdit1->insertPlainText(QStringLiteral("\u00E9"));
+        QCOMPARE(form_->EncodedEditorText(), QByteArray("\xC3\xA9"));
     }
 
     void saveThroughALinkUpdatesTheLinkedFile() {
@@ -669,6 +675,13 @@ private slots:
         // The mouse and other caret moves don't refresh it.
         form_->RichEdit1->moveCursor(QTextCursor::Start);
         QCOMPARE(form_->StatusText(), QStringLiteral("1 lines, 1 : 3  ()"));
+
+        // Shift+Enter breaks the line as Enter does.
+        form_->RichEdit1->moveCursor(QTextCursor::End);
+        QTest::keyClick(form_->RichEdit1, Qt::Key_Return, Qt::ShiftModifier);
+        TypeIntoEditor(QStringLiteral("d"));
+        QCOMPARE(form_->EncodedEditorText(), QByteArray("abc\r\nd"));
+        QCOMPARE(form_->StatusText(), QStringLiteral("2 lines, 2 : 2  ()"));
     }
 
     void pathTerms_data() {
