@@ -34,7 +34,7 @@ QByteArray FileNameBytes(const QString &name) {
     return QFile::encodeName(name);
 }
 
-// The name with all characters up to the blank removed from both ends.
+// Whether the name holds nothing but characters up to the blank (code 32).
 bool IsBlankName(const QString &name) {
     for (const QChar c : name)
         if (c.unicode() > 32) return false;
