@@ -1,11 +1,11 @@
 #include "settings_file.h"
 
+#include "file_replace.h"
 #include "names.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <SimpleIni.h>
@@ -230,14 +230,7 @@ bool SettingsFile::Save()
         return false;
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         return false;
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size())) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return SaveFileAtomically(path_, QByteArray(text.data(), qsizetype(text.size())));
 }
 
 }  // namespace qdx
