@@ -22,20 +22,14 @@
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
+#include "test_files.h"
 #include "text_search.h"
 
 namespace {
 
-const QString LinkDefault = QStringLiteral("http://www.");
+using namespace qdx_test;
 
-QString Describe(const qdx::FontRecord &font) {
-    return QStringLiteral("%1 %2pt colour %3%4%5%6%7")
-        .arg(font.family)
-        .arg(font.points)
-        .arg(font.colour)
-        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "",
-             font.underline ? " underline" : "", font.strikeOut ? " strikeout" : "");
-}
+const QString LinkDefault = QStringLiteral("http://www.");
 
 }  // namespace
 

@@ -20,26 +20,17 @@
 #include "qdx_unit.h"
 #include "qt_prompts.h"
 #include "scripted_prompts.h"
+#include "test_files.h"
 
 namespace {
 
+using namespace qdx_test;
+
 const QString PreviewName = QStringLiteral("$tmp$$.htm");
-const QString Page = QStringLiteral("<html>\n<body>Hi</body>\n</html>\n");
-const QByteArray PageBytes = "<html>\r\n<body>Hi</body>\r\n</html>\r\n";  // as a plain save writes it
+const QString PageText = QStringLiteral("<html>\n<body>Hi</body>\n</html>\n");
 
 // A row's environment value that stands for "not set at all".
 const QString Unset = QStringLiteral("<unset>");
-
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
 
 // Puts back, when it goes, every variable the temporary folder depends on.
 class EnvironmentGuard {
@@ -160,13 +151,13 @@ private slots:
     // opened document; an opened page edited into plain text keeps the
     // button enabled, and the button then does nothing.
     void previewButtonFollowsTheOpenedDocumentOnly() {
-        ShowText(Page);
+        ShowText(PageText);
         QVERIFY(!form_->PreviewButton->isEnabled());
         emit form_->View1->aboutToShow();
         QVERIFY(form_->Preview1->isEnabled());
 
         const QString document = Path(QStringLiteral("doc.htm"));
-        WriteBytes(document, Page.toUtf8());
+        WriteBytes(document, PageText.toUtf8());
         form_->SetModified(false);  // the typed page goes without a save question
         form_->OpenDocument(document);
         QVERIFY(form_->PreviewButton->isEnabled());
@@ -214,10 +205,10 @@ private slots:
         EnvironmentGuard::Set("TMPDIR", Path(QStringLiteral("platform")));
 
         QCOMPARE(GetTempFolder(), Path(folder));
-        ShowText(Page);
+        ShowText(PageText);
         form_->Preview1Click();
         QCOMPARE(prompts_->shellCalls, QStringList{Path(previewFile)});
-        QCOMPARE(ReadBytes(Path(previewFile)), PageBytes);
+        QCOMPARE(ReadBytes(Path(previewFile)), Page);
     }
 
     void environmentLookupMatchesWholeNames() {
@@ -242,10 +233,10 @@ private slots:
         for (const QString &target : {victim, wanted}) {
             QFile::remove(PreviewPath());
             QVERIFY(QFile::link(target, PreviewPath()));
-            ShowText(Page);
+            ShowText(PageText);
             form_->Preview1Click();
             QVERIFY(!QFileInfo(PreviewPath()).isSymLink());
-            QCOMPARE(ReadBytes(PreviewPath()), PageBytes);
+            QCOMPARE(ReadBytes(PreviewPath()), Page);
         }
         QCOMPARE(ReadBytes(victim), QByteArray("mine"));
         QVERIFY(!QFileInfo::exists(wanted));
@@ -288,7 +279,7 @@ private slots:
         if (folderAtPreviewName) QVERIFY(QDir(temp).mkdir(PreviewName));
         const QStringList before = Entries();
 
-        ShowText(Page);
+        ShowText(PageText);
         form_->Preview1Click();
         const QString preview = temp + QStringLiteral("/") + PreviewName;
         QCOMPARE(prompts_->messages, QStringList{QStringLiteral("Cannot create file ") + preview});

@@ -13,29 +13,12 @@
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
+#include "test_files.h"
 #include "windows_colour.h"
 
 namespace {
 
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QString Describe(const qdx::FontRecord &font) {
-    return QStringLiteral("%1 %2pt colour %3%4%5%6%7")
-        .arg(font.family)
-        .arg(font.points)
-        .arg(font.colour)
-        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "",
-             font.underline ? " underline" : "", font.strikeOut ? " strikeout" : "");
-}
+using namespace qdx_test;
 
 const QByteArray DefaultEditorSection =
     "[editor]\n"

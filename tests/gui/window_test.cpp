@@ -29,31 +29,12 @@
 #include "qdx_gui_unit.h"
 #include "qdx_unit.h"
 #include "scripted_prompts.h"
+#include "test_files.h"
 
 namespace {
 
-const QString DialogFilter =
-    QStringLiteral("QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*");
-const QByteArray Page = "<html>\r\n<body>Hi</body>\r\n</html>\r\n";
+using namespace qdx_test;
 
-QByteArray ReadBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void WriteBytes(const QString &path, const QByteArray &bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray Unpacked(const QString &container) {
-    QTemporaryDir dir;
-    const QString plain = dir.filePath(QStringLiteral("plain"));
-    const int32_t result =
-        DecompressFile(QFile::encodeName(container).constData(), QFile::encodeName(plain).constData());
-    return result >= 0 ? ReadBytes(plain) : QByteArray("<unpack failed>");
-}
 
 // Limits the size of files this process may write, for as long as it lives:
 // writes past the limit fail, also for root.

@@ -1,0 +1,54 @@
+// Small file and font helpers shared by the window's tests.
+#ifndef QDX_TEST_FILES_H
+#define QDX_TEST_FILES_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "prompts.h"
+#include "qdx_unit.h"
+
+namespace qdx_test {
+
+// The filter both file dialogs get at start-up.
+inline const QString DialogFilter =
+    QStringLiteral("QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*");
+
+// A small HTML page as a plain save writes it.
+inline const QByteArray Page = "<html>\r\n<body>Hi</body>\r\n</html>\r\n";
+
+inline QByteArray ReadBytes(const QString &path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+inline void WriteBytes(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What a container holds, unpacked by the codec.
+inline QByteArray Unpacked(const QString &container) {
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain"));
+    const int32_t result = DecompressFile(QFile::encodeName(container).constData(),
+                                          QFile::encodeName(plain).constData());
+    return result >= 0 ? ReadBytes(plain) : QByteArray("<unpack failed>");
+}
+
+inline QString Describe(const qdx::FontRecord &font) {
+    return QStringLiteral("%1 %2pt colour %3%4%5%6%7")
+        .arg(font.family)
+        .arg(font.points)
+        .arg(font.colour)
+        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "",
+             font.underline ? " underline" : "", font.strikeOut ? " strikeout" : "");
+}
+
+}  // namespace qdx_test
+
+#endif
