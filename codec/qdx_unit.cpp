@@ -54,35 +54,46 @@ Buffer Allocate(int64_t size) {
     return Buffer(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
 }
 
-bool IsRegularFile(std::FILE *file) {
-    qdx_stat_t info;
-    return QDX_FSTAT(QDX_FILENO(file), &info) == 0 && (info.st_mode & S_IFMT) == S_IFREG;
-}
-
-// Opens for reading only; stdio does not deny other programs read or write
-// access. Folders, FIFOs and devices don't count as sources.
-File OpenSource(const char *name) {
-    if (name == nullptr) return nullptr;
-    File file(std::fopen(name, "rb"));
-    if (file && !IsRegularFile(file.get())) file.reset();
+// Whole files move in one read or write each, so the files go unbuffered.
+File OpenUnbuffered(const char *name, const char *mode) {
+    File file(std::fopen(name, mode));
+    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
 
-bool IsSameFile(const char *source, const char *target) {
+struct Source {
+    const char *name = nullptr;
+    File file;
+    qdx_stat_t info{};
+    int64_t size() const { return static_cast<int64_t>(info.st_size); }
+};
+
+// Opens for reading only; stdio does not deny other programs read or write
+// access. Folders, FIFOs and devices don't count as sources.
+bool OpenSource(const char *name, Source *source) {
+    if (name == nullptr) return false;
+    source->name = name;
+    source->file = OpenUnbuffered(name, "rb");
+    return source->file && QDX_FSTAT(QDX_FILENO(source->file.get()), &source->info) == 0 &&
+           (source->info.st_mode & S_IFMT) == S_IFREG;
+}
+
+bool IsSameFile(const Source &source, const char *target) {
+#ifdef _WIN32
     std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::u8path(source),
+    return std::filesystem::equivalent(std::filesystem::u8path(source.name),
                                        std::filesystem::u8path(target), error);
+#else
+    struct stat info;
+    return stat(target, &info) == 0 && info.st_dev == source.info.st_dev &&
+           info.st_ino == source.info.st_ino;
+#endif
 }
 
 // Creates or replaces the target, refusing to truncate the source itself.
-File CreateTarget(const char *source, const char *target) {
+File CreateTarget(const Source &source, const char *target) {
     if (target == nullptr || IsSameFile(source, target)) return nullptr;
-    return File(std::fopen(target, "wb"));
-}
-
-int64_t FileSize(std::FILE *file) {
-    qdx_stat_t info;
-    return QDX_FSTAT(QDX_FILENO(file), &info) == 0 ? static_cast<int64_t>(info.st_size) : -1;
+    return OpenUnbuffered(target, "wb");
 }
 
 // Reads until `size` bytes arrived or the file ended: a short read is not the
@@ -112,19 +123,12 @@ bool PassesMagic(const unsigned char *head, int64_t length) {
     return length >= 3 && std::memcmp(head, ContainerMagic, sizeof ContainerMagic) == 0;
 }
 
-// Scans offsets 0..128 for the data start marker. Returns the position right
-// after the first one (1..129), leaving the file there, or 0 with the file back
-// at offset 0.
-int32_t FindDataStart(std::FILE *file) {
-    std::fseek(file, 0, SEEK_SET);
-    for (int32_t offset = 0; offset < DataStartScanLength; ++offset) {
-        const int c = std::fgetc(file);
-        if (c == EOF) break;
-        if (c == DataStartMarker) return offset + 1;
-    }
-    std::clearerr(file);
-    std::fseek(file, 0, SEEK_SET);
-    return 0;
+// Scans offsets 0..128 of the file's first bytes for the data start marker.
+// Returns the position right after the first one (1..129), or 0 when there is none.
+int32_t FindDataStart(const unsigned char *bytes, int64_t length) {
+    const int64_t scanned = length < DataStartScanLength ? length : DataStartScanLength;
+    const void *marker = std::memchr(bytes, DataStartMarker, static_cast<size_t>(scanned));
+    return marker ? static_cast<int32_t>(static_cast<const unsigned char *>(marker) - bytes + 1) : 0;
 }
 
 void SplitSize(int64_t n, uint16_t *sizeWord, unsigned char *sizeByte) {
@@ -133,7 +137,7 @@ void SplitSize(int64_t n, uint16_t *sizeWord, unsigned char *sizeByte) {
     *sizeWord = static_cast<uint16_t>(low16 - *sizeByte);
 }
 
-void BuildHeader(int64_t n, unsigned char header[HeaderSize]) {
+void BuildHeader(int64_t n, unsigned char *header) {
     uint16_t sizeWord;
     unsigned char sizeByte;
     SplitSize(n, &sizeWord, &sizeByte);
@@ -153,23 +157,18 @@ struct Layout {
     int64_t streamOffset = 0;
 };
 
-// Reads the header or scans for the marker, leaving the file at the stream.
-Layout LocateStream(std::FILE *file) {
+// Reads the header, or scans for the marker when there is none.
+Layout LocateStream(const unsigned char *bytes, int64_t length) {
     Layout layout;
-    unsigned char head[SizeFieldsEnd] = {};
-    std::fseek(file, 0, SEEK_SET);
-    const int64_t length = ReadFully(file, head, sizeof head);
-    layout.hasMagic = PassesMagic(head, length);
+    layout.hasMagic = PassesMagic(bytes, length);
     if (layout.hasMagic) {
         if (length >= SizeFieldsEnd) {
             layout.hasExpectedSize = true;
-            layout.expectedSize = (head[3] | head[4] << 8) + head[5];
+            layout.expectedSize = (bytes[3] | bytes[4] << 8) + bytes[5];
         }
         layout.streamOffset = HeaderSize;
-        std::fseek(file, HeaderSize, SEEK_SET);
     } else {
-        std::clearerr(file);
-        layout.streamOffset = FindDataStart(file);
+        layout.streamOffset = FindDataStart(bytes, length);
     }
     return layout;
 }
@@ -179,19 +178,19 @@ int64_t ChunkBufferSize(const Layout &layout, int64_t fileSize) {
     return ChunkSizeForNoHeader * fileSize;
 }
 
-// The stream's remaining bytes, read whole.
-struct Input {
+// The whole file, read at once.
+struct Contents {
     Buffer bytes;
     int64_t length = 0;
 };
 
-// Allocates the input buffer (the whole file) and reads from the current
-// position. Returns 0, or a result code.
-int32_t ReadStreamInput(std::FILE *file, int64_t fileSize, Input *input) {
-    input->bytes = Allocate(fileSize);
-    if (!input->bytes) return QDX_ERR_TOO_BIG;
-    input->length = ReadFully(file, input->bytes.get(), fileSize);
-    return input->length < 0 ? QDX_ERR_SOURCE : 0;
+// Allocates a buffer for the whole file and reads it. Returns 0, or a result code.
+int32_t ReadContents(const Source &source, Contents *contents) {
+    if (source.size() > MaxBufferSize) return QDX_ERR_TOO_BIG;
+    contents->bytes = Allocate(source.size());
+    if (!contents->bytes) return QDX_ERR_TOO_BIG;
+    contents->length = ReadFully(source.file.get(), contents->bytes.get(), source.size());
+    return contents->length < 0 ? QDX_ERR_SOURCE : 0;
 }
 
 int32_t MismatchResult(int32_t expectedSize) {
@@ -205,7 +204,7 @@ int32_t StreamResult(int zlibResult, bool stopped, int64_t total) {
         if (total <= 0) return Z_BUF_ERROR;
         return total > MaxBufferSize ? QDX_ERR_TOO_BIG : static_cast<int32_t>(total);
     }
-    if (zlibResult == Z_OK) return Z_BUF_ERROR;      // input used up before the end
+    if (zlibResult == Z_OK) return Z_BUF_ERROR;  // input used up before the end
     if (zlibResult == Z_NEED_DICT) return Z_DATA_ERROR;
     return zlibResult;
 }
@@ -215,52 +214,47 @@ int32_t StreamResult(int zlibResult, bool stopped, int64_t total) {
 extern "C" {
 
 int32_t CompressFileEx(const char *source, const char *target, ChunkCallback callback) {
-    File in = OpenSource(source);
-    if (!in) return QDX_ERR_SOURCE;
-    File out = CreateTarget(source, target);
+    Source in;
+    if (!OpenSource(source, &in)) return QDX_ERR_SOURCE;
+    File out = CreateTarget(in, target);
     if (!out) return QDX_ERR_TARGET;
 
-    const int64_t n = FileSize(in.get());
-    if (n < 0 || n > MaxBufferSize) return QDX_ERR_TOO_BIG;
+    const int64_t n = in.size();
+    if (n > MaxBufferSize) return QDX_ERR_TOO_BIG;
     // compressBound is what zlib may need; a smaller buffer fails on short or
     // incompressible sources.
     const uLong bound = compressBound(static_cast<uLong>(n));
-    if (bound > static_cast<uLong>(MaxBufferSize)) return QDX_ERR_TOO_BIG;
+    const int64_t containerRoom = HeaderSize + static_cast<int64_t>(bound) + sizeof ContainerTrailer;
+    if (containerRoom > MaxBufferSize) return QDX_ERR_TOO_BIG;
     Buffer plain = Allocate(n);
-    Buffer packed = Allocate(static_cast<int64_t>(bound));
-    if (!plain || !packed) return QDX_ERR_TOO_BIG;
+    Buffer container = Allocate(containerRoom);  // header, stream and trailer leave in one write
+    if (!plain || !container) return QDX_ERR_TOO_BIG;
 
-    unsigned char header[HeaderSize];
-    BuildHeader(n, header);
-    bool written = WriteAll(out.get(), header, sizeof header);
-
+    BuildHeader(n, container.get());
+    unsigned char *stream = container.get() + HeaderSize;
+    uLongf streamLength = 0;
     int32_t result = 0;
     if (n > 0) {
-        const int64_t got = ReadFully(in.get(), plain.get(), n);
-        uLongf packedLength = bound;
-        int zlibResult = Z_OK;
-        if (got != n)  // a read error, or the file shrank under us
+        if (ReadFully(in.file.get(), plain.get(), n) != n) {  // a read error, or the file shrank
             result = QDX_ERR_SOURCE;
-        else if ((zlibResult = compress(packed.get(), &packedLength, plain.get(),
-                                        static_cast<uLong>(n))) != Z_OK)
-            result = zlibResult;
-        else if (!WriteAll(out.get(), packed.get(), packedLength))
-            written = false;
-        else {
-            result = static_cast<int32_t>(packedLength);
-            if (callback) callback(packed.get(), result);
+        } else {
+            streamLength = bound;
+            const int zlibResult = compress(stream, &streamLength, plain.get(), static_cast<uLong>(n));
+            if (zlibResult != Z_OK) streamLength = 0;
+            result = zlibResult == Z_OK ? static_cast<int32_t>(streamLength) : zlibResult;
         }
     }
     plain.reset();
-    packed.reset();
-    in.reset();
+    in.file.reset();
 
-    if (WriteAll(out.get(), ContainerTrailer, sizeof ContainerTrailer)) {
-        if (callback) callback(ContainerTrailer, sizeof ContainerTrailer);
-    } else {
-        written = false;
-    }
+    std::memcpy(stream + streamLength, ContainerTrailer, sizeof ContainerTrailer);
+    const size_t length = HeaderSize + streamLength + sizeof ContainerTrailer;
+    const bool written = WriteAll(out.get(), container.get(), length);
     if (!Finish(out) || !written) return QDX_ERR_TARGET;
+    if (callback) {
+        if (streamLength > 0) callback(stream, static_cast<int32_t>(streamLength));
+        callback(ContainerTrailer, sizeof ContainerTrailer);
+    }
     return result;
 }
 
@@ -269,59 +263,54 @@ int32_t CompressFile(const char *source, const char *target) {
 }
 
 int32_t DecompressFileEx(const char *source, const char *target, ChunkCallback callback) {
-    File in = OpenSource(source);
-    if (!in) return QDX_ERR_SOURCE;
-    File out = CreateTarget(source, target);
+    Source in;
+    if (!OpenSource(source, &in)) return QDX_ERR_SOURCE;
+    File out = CreateTarget(in, target);
     if (!out) return QDX_ERR_TARGET;
     Inflater inflater;
     if (inflateInit(&inflater.stream) != Z_OK) return QDX_ERR_INFLATE_INIT;
     inflater.started = true;
     z_stream &z = inflater.stream;
 
-    const Layout layout = LocateStream(in.get());
-    const int64_t fileSize = FileSize(in.get());
-    if (fileSize < 0 || fileSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
-    const int64_t chunkSize = ChunkBufferSize(layout, fileSize);
+    Contents contents;
+    const int32_t readResult = ReadContents(in, &contents);
+    if (readResult != 0) return readResult;
+    in.file.reset();
+    const Layout layout = LocateStream(contents.bytes.get(), contents.length);
+    const int64_t chunkSize = ChunkBufferSize(layout, in.size());
     if (chunkSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
     Buffer chunk = Allocate(chunkSize);
     if (!chunk) return QDX_ERR_TOO_BIG;
-
-    Buffer input = Allocate(fileSize);
-    if (!input) return QDX_ERR_TOO_BIG;
 
     int zlibResult = Z_OK;
     bool stopped = false;
     bool writeFailed = false;
     int64_t total = 0;
-    // The first read takes the rest of the file; the second finds it used up.
-    while (zlibResult == Z_OK && !writeFailed) {
-        const int64_t length = ReadFully(in.get(), input.get(), fileSize);
-        if (length < 0) return QDX_ERR_SOURCE;
-        if (length == 0) break;
-        z.next_in = input.get();
-        z.avail_in = static_cast<uInt>(length);
-        z.total_in = 0;
-        while (z.total_in < static_cast<uLong>(length)) {
-            z.next_out = chunk.get();
-            z.avail_out = static_cast<uInt>(chunkSize);
-            z.total_out = 0;
-            zlibResult = inflate(&z, Z_NO_FLUSH);
-            const int32_t produced = static_cast<int32_t>(z.total_out);
-            if (produced > 0 && !WriteAll(out.get(), chunk.get(), static_cast<size_t>(produced))) {
-                writeFailed = true;
-                break;
-            }
-            total += produced;
-            if (callback && produced > 0 && callback(chunk.get(), produced) < 0) {
-                stopped = true;
-                zlibResult = QDX_ERR_SOURCE;
-            }
-            if (zlibResult != Z_OK) break;
+    const int64_t length = contents.length > layout.streamOffset ? contents.length - layout.streamOffset : 0;
+    z.next_in = contents.bytes.get() + (length > 0 ? layout.streamOffset : 0);
+    z.avail_in = static_cast<uInt>(length);
+    // A call that fills the whole chunk may leave output inside zlib after the
+    // last input byte, so the loop goes on while the chunk comes back full.
+    bool chunkFilled = false;
+    while (zlibResult == Z_OK && (z.total_in < static_cast<uLong>(length) || chunkFilled)) {
+        z.next_out = chunk.get();
+        z.avail_out = static_cast<uInt>(chunkSize);
+        z.total_out = 0;
+        zlibResult = inflate(&z, Z_NO_FLUSH);
+        const int32_t produced = static_cast<int32_t>(z.total_out);
+        chunkFilled = produced > 0 && produced == chunkSize;
+        if (produced > 0 && !WriteAll(out.get(), chunk.get(), static_cast<size_t>(produced))) {
+            writeFailed = true;
+            break;
+        }
+        total += produced;
+        if (callback && produced > 0 && callback(chunk.get(), produced) < 0) {
+            stopped = true;
+            zlibResult = QDX_ERR_SOURCE;
         }
     }
-    input.reset();
+    contents.bytes.reset();
     chunk.reset();
-    in.reset();
     if (!Finish(out) || writeFailed) return QDX_ERR_TARGET;
 
     if (!layout.hasExpectedSize) return StreamResult(zlibResult, stopped, total);
@@ -334,14 +323,13 @@ int32_t DecompressFile(const char *source, const char *target) {
 }
 
 int32_t ProbeContainer(const char *name) {
-    File file = OpenSource(name);
-    if (!file) return QDX_ERR_SOURCE;
-    unsigned char head[4] = {};
-    const int64_t length = ReadFully(file.get(), head, sizeof head);
-    const bool magic = PassesMagic(head, length);
-    std::clearerr(file.get());
-    const int32_t position = FindDataStart(file.get());
-    if (magic || position > 0) return position;
+    Source file;
+    if (!OpenSource(name, &file)) return QDX_ERR_SOURCE;
+    unsigned char head[DataStartScanLength];
+    const int64_t length = ReadFully(file.file.get(), head, sizeof head);
+    if (length < 0) return QDX_ERR_SOURCE;
+    const int32_t position = FindDataStart(head, length);
+    if (PassesMagic(head, length) || position > 0) return position;
     return -2;
 }
 
@@ -349,31 +337,26 @@ int32_t InspectContainer(const char *name, QdxContainerInfo *info) {
     if (info == nullptr) return QDX_ERR_SOURCE;
     *info = QdxContainerInfo{};
     info->probe = ProbeContainer(name);
-    File in = OpenSource(name);
-    if (!in) return QDX_ERR_SOURCE;
-
-    const Layout layout = LocateStream(in.get());
-    const int64_t fileSize = FileSize(in.get());
-    if (fileSize < 0 || fileSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
-    Input input;
-    const int32_t readResult = ReadStreamInput(in.get(), fileSize, &input);
+    Source in;
+    if (!OpenSource(name, &in)) return QDX_ERR_SOURCE;
+    Contents contents;
+    const int32_t readResult = ReadContents(in, &contents);
     if (readResult != 0) return readResult;
+    const Layout layout = LocateStream(contents.bytes.get(), contents.length);
 
     info->has_magic = layout.hasMagic;
     info->has_expected_size = layout.hasExpectedSize;
     info->expected_size = layout.expectedSize;
-    info->file_size = fileSize;
+    info->file_size = contents.length;
     info->stream_offset = layout.streamOffset;
 
     // Inflate raw deflate data behind a checked zlib header, so that a wrong
     // Adler-32 can be told from damaged deflate data.
-    const unsigned char *data = input.bytes.get();
-    const int64_t length = input.length;
+    const int64_t length = contents.length > layout.streamOffset ? contents.length - layout.streamOffset : 0;
+    const unsigned char *data = contents.bytes.get() + (length > 0 ? layout.streamOffset : 0);
     const bool headerOk = length >= 2 && (data[0] & 0x0F) == Z_DEFLATED && (data[0] >> 4) <= 7 &&
                           (data[0] << 8 | data[1]) % 31 == 0 && (data[1] & 0x20) == 0;
-    if (!headerOk) {
-        return 0;
-    }
+    if (!headerOk) return 0;
     Inflater inflater;
     if (inflateInit2(&inflater.stream, -MAX_WBITS) != Z_OK) return QDX_ERR_TOO_BIG;
     inflater.started = true;

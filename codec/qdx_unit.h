@@ -96,7 +96,7 @@ int32_t CompressFileEx(const char *source, const char *target, ChunkCallback cal
  *   -4    also: more than 2 GiB - 1 bytes came out (all of them were written)
  * and in every case:
  *   -1    the source can't be opened or isn't a regular file (target untouched),
- *         or a read of it failed (target holds what was decoded before)
+ *         or a read of it failed (target created and empty)
  *   -2    the target can't be created (nothing touched), or a write, flush or
  *         close of it failed, or it is the source itself
  *   -3    inflateInit failed (target created and empty)

@@ -159,14 +159,10 @@ void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &
     Check(out.exists, "no target file after decompressing");
     Check(out.size == chunks.bytes && out.digest == chunks.digest,
           "target differs from the chunks handed to the callback");
-    // The decompressor stops calling inflate once its input is used up, so a
-    // stream cut off inside its check value may leave the last few decodable
-    // bytes unwritten; a stream that ended with its check value loses none.
-    if (!chunks.stopped) {
-        Check(out.size <= info.decoded_size, "decompress wrote more than InspectContainer decoded");
-        Check(!info.adler_ok || out.size == info.decoded_size,
-              "InspectContainer's decoded_size differs from the output of a complete stream");
-    }
+    // Unless the callback stopped it, the decompressor writes every byte the
+    // stream decodes to, also when the stream is cut short or damaged.
+    if (!chunks.stopped)
+        Check(out.size == info.decoded_size, "decompress wrote other than InspectContainer decoded");
 
     if (e.hasExpectedSize) {
         // Only the size counts: the number written, or the mismatch code.

@@ -323,6 +323,22 @@ TEST_F(Codec, SourcesWithoutExpectedSizeSucceedOnlyWhenTheStreamEnds) {
     }
 }
 
+// When a stream's check value is missing, the output still inside zlib after
+// the last input byte must reach the file too. This 10-byte source has no
+// magic, so its chunks are 60 bytes; its stream decodes to 66.
+TEST_F(Codec, CutShortStreamGivesAllItsDecodableBytes) {
+    const std::string source = Write("no_check", {0x9C, 0x08, 0x78, 0x9C, 0xB3, 0x27, 0x00, 0x08, 0xB3, 0x00});
+    ResetSeen();
+    EXPECT_EQ(DecompressFileEx(source.c_str(), Path("out").c_str(), Record), Z_BUF_ERROR);
+    EXPECT_EQ(seen.counts, (std::vector<int32_t>{60, 6}));
+    EXPECT_EQ(Read(Path("out")).size(), 66u);
+    QdxContainerInfo info;
+    ASSERT_EQ(InspectContainer(source.c_str(), &info), 0);
+    EXPECT_EQ(info.decoded_size, 66);
+    EXPECT_EQ(info.stream_ended, 1);
+    EXPECT_EQ(info.adler_ok, 0);
+}
+
 TEST_F(Codec, OpenFailuresLeaveFilesAlone) {
     const std::string source = Write("page.htm", Page(500));
     const std::string container = Pack(Page(500), "page.qdx");
