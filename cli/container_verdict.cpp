@@ -2,11 +2,16 @@
 
 #include "text.h"
 
+#include <cstdio>
+#include <memory>
+
 namespace qdxtool {
 
 namespace {
 
 const int64_t SizeFieldRange = 65536;
+const unsigned char ContainerTrailer[2] = {0xDE, 0xF3};
+const long CheckValueAndTrailer = 6;
 const int32_t SizeMismatchStep = 10000;  // the decompressor's size mismatch results are multiples of it
 // What an empty container holds after its header: nothing, or the 2-byte trailer.
 const int64_t EmptyContainerTail = 2;
@@ -81,6 +86,17 @@ std::string SizeFieldWarning(int64_t size) {
 bool DecompressorFailed(const QdxContainerInfo &info, int32_t result) {
     if (info.has_expected_size) return result < 0 && result % SizeMismatchStep != 0;
     return result <= 0;
+}
+
+bool EndsWithCheckValue(const std::string &path, uint32_t adler) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    unsigned char tail[CheckValueAndTrailer];
+    if (!file || std::fseek(file.get(), -CheckValueAndTrailer, SEEK_END) != 0 ||
+        std::fread(tail, 1, sizeof tail, file.get()) != sizeof tail)
+        return false;
+    const uint32_t stored = static_cast<uint32_t>(tail[0]) << 24 | static_cast<uint32_t>(tail[1]) << 16 |
+                            static_cast<uint32_t>(tail[2]) << 8 | tail[3];
+    return stored == adler && tail[4] == ContainerTrailer[0] && tail[5] == ContainerTrailer[1];
 }
 
 bool IsUsable(const ContainerVerdict &verdict) {

@@ -34,6 +34,10 @@ std::string SizeFieldWarning(int64_t size);
 // JudgeContainer has already weighed.
 bool DecompressorFailed(const QdxContainerInfo &info, int32_t result);
 
+// Whether `path` ends the way the codec closes every container it writes:
+// the zlib stream's Adler-32 `adler`, then the trailer.
+bool EndsWithCheckValue(const std::string &path, uint32_t adler);
+
 // Complete or SizeFieldWrapped.
 bool IsUsable(const ContainerVerdict &verdict);
 

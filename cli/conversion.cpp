@@ -6,6 +6,8 @@
 #include "names.h"
 #include "qdx_unit.h"
 
+#include <zlib.h>
+
 #include <filesystem>
 #include <map>
 #include <new>
@@ -190,29 +192,36 @@ bool PackInto(FileConversion &file, const std::string &temporary) {
     return true;
 }
 
-// Examines a container before anything is written: only data the verdict
-// trusts is unpacked.
-bool ExamineContainer(FileConversion &file, QdxContainerInfo *info, ContainerVerdict *verdict) {
-    const int32_t examined = InspectContainer(file.source.c_str(), info);
+// What the decompressor hands out on this thread (it calls back on the
+// calling thread), so that its check value can be compared with the file's.
+thread_local uLong outputAdler;
+thread_local int64_t outputBytes;
+
+int32_t TrackOutput(const unsigned char *buffer, int32_t count) {
+    outputAdler = adler32(outputAdler, buffer, static_cast<uInt>(count));
+    outputBytes += count;
+    return 0;
+}
+
+// Decodes the container once more to judge it; the output already written
+// must be what this examination found.
+bool ConfirmByExamination(FileConversion &file, int32_t result) {
+    QdxContainerInfo info;
+    const int32_t examined = InspectContainer(file.source.c_str(), &info);
     if (examined != 0) {
         DecideCodecFailure(file, examined);
         return false;
     }
-    *verdict = JudgeContainer(*info);
-    if (IsUsable(*verdict)) return true;
-    Decide(file, Outcome::Failed, file.source, verdict->reason);
-    return false;
-}
-
-bool UnpackInto(FileConversion &file, const std::string &temporary, const QdxContainerInfo &info,
-                const ContainerVerdict &verdict) {
-    const int32_t result = DecompressFile(file.source.c_str(), temporary.c_str());
+    const ContainerVerdict verdict = JudgeContainer(info);
+    if (!IsUsable(verdict)) {
+        Decide(file, Outcome::Failed, file.source, verdict.reason);
+        return false;
+    }
     if (DecompressorFailed(info, result)) {
         DecideCodecFailure(file, result);
         return false;
     }
-    std::error_code error;
-    if (fs::file_size(temporary, error) != static_cast<uintmax_t>(info.decoded_size) || error) {
+    if (outputBytes != info.decoded_size) {
         Decide(file, Outcome::Failed, file.source, "changed while being read");
         return false;
     }
@@ -220,17 +229,25 @@ bool UnpackInto(FileConversion &file, const std::string &temporary, const QdxCon
     return true;
 }
 
+// The output is trusted at once when its size matched the header and the file
+// ends with the check value of exactly these bytes and the trailer, as every
+// container the codec writes does. Anything else is examined in full.
+bool UnpackInto(FileConversion &file, const std::string &temporary) {
+    outputAdler = adler32(0L, Z_NULL, 0);
+    outputBytes = 0;
+    const int32_t result = DecompressFileEx(file.source.c_str(), temporary.c_str(), TrackOutput);
+    if (result > 0 && outputBytes == result && EndsWithCheckValue(file.source, outputAdler)) return true;
+    return ConfirmByExamination(file, result);
+}
+
 void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
     const bool pack = settings.direction == Direction::Pack;
-    QdxContainerInfo info{};
-    ContainerVerdict verdict;
-    if (!pack && !ExamineContainer(file, &info, &verdict)) return;
     TemporaryOutput temporary(file.destination);
     if (!temporary.created()) {
         Decide(file, Outcome::Failed, file.destination, temporary.error());
         return;
     }
-    const bool made = pack ? PackInto(file, temporary.path()) : UnpackInto(file, temporary.path(), info, verdict);
+    const bool made = pack ? PackInto(file, temporary.path()) : UnpackInto(file, temporary.path());
     if (!made) return;
     std::string error;
     if (!temporary.MoveTo(file.destination, settings.force, &error)) {

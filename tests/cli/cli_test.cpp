@@ -230,6 +230,15 @@ TEST_F(Qdxtool, BrokenContainersFailAndLeaveNoOutput) {
     }
 }
 
+TEST_F(Qdxtool, AContainerWithoutItsTrailerUnpacksLikeACompleteOne) {
+    Bytes container = Container(Page(3000));
+    container.resize(container.size() - 2);
+    Write("short.qdx", container);
+    const Result run = Run({"unpack", "short.qdx"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Read("short.htm"), Page(3000));
+}
+
 TEST_F(Qdxtool, LargeFilesConvertWholeWithAWarningAboutTheSizeField) {
     const Bytes big = Page(70000);
     Write("big.htm", big);
