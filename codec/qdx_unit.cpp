@@ -403,7 +403,7 @@ const char *ResultText(int32_t result) {
     switch (result) {
     case QDX_ERR_SOURCE: return "source can't be opened or read, or conversion stopped";
     case QDX_ERR_TARGET: return "target can't be created or written";
-    case QDX_ERR_INFLATE_INIT: return "damaged compressed data";
+    case QDX_ERR_INFLATE_INIT: return "damaged compressed data, or zlib can't start";
     case QDX_ERR_TOO_BIG: return "too large, or out of memory";
     case Z_BUF_ERROR: return "compressed data cut short";
     default: return "conversion failed";
