@@ -73,7 +73,7 @@ int RunConversions(const Options &options) {
     std::vector<FileConversion> files = PlanConversions(CollectInputs(options.paths, options.recursive), settings);
     Tally tally;
     RunInOrder(
-        files.size(), options.workers ? options.workers : DefaultWorkers(),
+        files.size(), options.workers,
         [&](std::size_t i) { Convert(files[i], settings); },
         [&](std::size_t i) { Report(files[i], options.quiet, tally); });
     if (!options.quiet)

@@ -45,7 +45,7 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
     std::vector<Examination> results(inputs.size());
     bool failed = false;
     RunInOrder(
-        inputs.size(), options.workers ? options.workers : DefaultWorkers(),
+        inputs.size(), options.workers,
         [&](std::size_t i) { results[i] = Examine(inputs[i]); },
         [&](std::size_t i) {
             if (results[i].problem.empty()) {

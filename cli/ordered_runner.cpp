@@ -9,9 +9,18 @@
 
 namespace qdxtool {
 
+namespace {
+
+// One worker per core (at least one).
+unsigned DefaultWorkers() {
+    return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
+}  // namespace
+
 void RunInOrder(std::size_t count, unsigned workers, const std::function<void(std::size_t)> &work,
                 const std::function<void(std::size_t)> &report) {
-    const std::size_t threads = std::min<std::size_t>(std::max(workers, 1u), count);
+    const std::size_t threads = std::min<std::size_t>(workers ? workers : DefaultWorkers(), count);
     if (threads <= 1) {
         for (std::size_t i = 0; i < count; ++i) {
             work(i);
@@ -41,10 +50,6 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<void(st
         report(i);
     }
     for (auto &thread : pool) thread.join();
-}
-
-unsigned DefaultWorkers() {
-    return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
 }  // namespace qdxtool

@@ -7,14 +7,11 @@
 
 namespace qdxtool {
 
-// Calls work(i) for every i below count on up to `workers` threads, and
-// report(i) on the calling thread in increasing i, each as soon as work(i)
-// and every earlier report are done. work must not throw.
+// Calls work(i) for every i below count on up to `workers` threads (0: one
+// per core), and report(i) on the calling thread in increasing i, each as
+// soon as work(i) and every earlier report are done. work must not throw.
 void RunInOrder(std::size_t count, unsigned workers, const std::function<void(std::size_t)> &work,
                 const std::function<void(std::size_t)> &report);
-
-// One worker per core (at least one).
-unsigned DefaultWorkers();
 
 }  // namespace qdxtool
 
