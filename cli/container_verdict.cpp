@@ -9,7 +9,6 @@ namespace qdxtool {
 
 namespace {
 
-const int64_t SizeFieldRange = 65536;
 const unsigned char ContainerTrailer[2] = {0xDE, 0xF3};
 const long CheckValueAndTrailer = 6;
 const int32_t SizeMismatchStep = 10000;  // the decompressor's size mismatch results are multiples of it

@@ -25,8 +25,11 @@ struct ContainerVerdict {
 
 ContainerVerdict JudgeContainer(const QdxContainerInfo &info);
 
-// The note for an output of `size` bytes, 64 KiB or more, whose header can
-// hold only the low 16 bits of it.
+// Sizes from here on don't fit the header: it holds only their low 16 bits.
+const int64_t SizeFieldRange = 65536;
+
+// The note for an output of `size` bytes, SizeFieldRange or more, whose header
+// can hold only the low 16 bits of it.
 std::string SizeFieldWarning(int64_t size);
 
 // Whether a decompressor result for the container `info` describes reports a

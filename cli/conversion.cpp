@@ -19,8 +19,6 @@ namespace qdxtool {
 
 namespace {
 
-const int64_t SizeFieldRange = 65536;
-
 void Decide(FileConversion &file, Outcome outcome, const std::string &subject, const std::string &note) {
     file.outcome = outcome;
     file.subject = subject;
