@@ -76,15 +76,6 @@ bool IsUsableFileName(const std::string &name) {
     return !name.empty() && name != "." && name != "..";
 }
 
-bool CreateFolder(const std::string &folder, FileConversion &file) {
-    if (folder.empty()) return true;
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (!error) return true;
-    Decide(file, Outcome::Failed, folder, "can't create folder: " + SystemErrorText(error.value()));
-    return false;
-}
-
 class Planner {
 public:
     explicit Planner(const ConversionSettings &settings) : settings_(settings) {}
@@ -153,7 +144,11 @@ private:
 
     void EnsureFolder(const std::string &folder, FileConversion &file) {
         if (readyFolders_.count(folder)) return;
-        if (CreateFolder(folder, file)) readyFolders_.insert(folder);
+        const std::string problem = CreateFolders(folder);
+        if (problem.empty())
+            readyFolders_.insert(folder);
+        else
+            Decide(file, Outcome::Failed, folder, problem);
     }
 
     // What two spellings of one output path have in common. Outputs share a

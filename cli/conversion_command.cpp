@@ -8,7 +8,6 @@
 #include "text.h"
 
 #include <cstdio>
-#include <filesystem>
 
 namespace qdxtool {
 
@@ -46,20 +45,6 @@ void Report(const FileConversion &file, bool quiet, Tally &tally) {
     }
 }
 
-bool CreateOutputFolder(const std::string &folder) {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-        PrintProblem(folder, "can't create folder: " + SystemErrorText(error.value()));
-        return false;
-    }
-    if (!std::filesystem::is_directory(folder, error)) {
-        PrintProblem(folder, "not a folder");
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int RunConversions(const Options &options) {
@@ -67,7 +52,10 @@ int RunConversions(const Options &options) {
     settings.direction = options.command == Command::Pack ? Direction::Pack : Direction::Unpack;
     settings.outputFolder = options.outputFolder;
     settings.force = options.force;
-    if (!settings.outputFolder.empty() && !CreateOutputFolder(settings.outputFolder)) return 1;
+    if (const std::string problem = CreateFolders(settings.outputFolder); !problem.empty()) {
+        PrintProblem(settings.outputFolder, problem);
+        return 1;
+    }
     InstallInterruptCleanup();
 
     std::vector<FileConversion> files = PlanConversions(CollectInputs(options.paths, options.recursive), settings);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 
 namespace qdxtool {
@@ -74,6 +75,15 @@ std::string SourceProblem(const std::string &path) {
 
 std::string FolderWithSeparator(const std::string &path) {
     return path.substr(0, path.size() - qdx::FileNamePart(path).size());
+}
+
+std::string CreateFolders(const std::string &folder) {
+    if (folder.empty()) return "";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return "can't create folder: " + SystemErrorText(error.value());
+    if (!std::filesystem::is_directory(folder, error)) return "not a folder";
+    return "";
 }
 
 std::string CreateTemporaryIn(const std::string &folder, std::string *error) {

@@ -35,6 +35,11 @@ std::string SourceProblem(const std::string &path);
 // The folder part of `path`, separator included ("a/b/" for "a/b/c"), or "".
 std::string FolderWithSeparator(const std::string &path);
 
+// Creates `folder` and any missing parents ("" stands for the current
+// folder). Returns "" when it is a folder then, else why not:
+// "can't create folder: permission denied", "not a folder".
+std::string CreateFolders(const std::string &folder);
+
 // Creates an empty file with a fresh hidden name in `folder` (a folder part
 // as FolderWithSeparator gives it). Returns its path, or "" and sets *error.
 std::string CreateTemporaryIn(const std::string &folder, std::string *error);
