@@ -8,33 +8,6 @@ namespace qdx {
 
 namespace {
 
-// Length of the UTF-8 sequence starting at bytes[i], or 0 when it is not a
-// well-formed sequence.
-int Utf8SequenceLength(const unsigned char *bytes, qsizetype i, qsizetype size) {
-    const unsigned char lead = bytes[i];
-    if (lead < 0x80) return 1;
-    int length;
-    unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
-        return 0;
-    }
-    if (size - i < length) return 0;
-    if (bytes[i + 1] < low || bytes[i + 1] > high) return 0;
-    for (int k = 2; k < length; ++k)
-        if ((bytes[i + k] & 0xC0) != 0x80) return 0;
-    return length;
-}
-
 // '\n' for CR LF, a lone CR and a lone LF.
 QString UnifyLineBreaks(const QString &text) {
     QString result;
@@ -83,29 +56,17 @@ bool ContainsAnyTag(const QByteArray &upperText, const std::array<const char *, 
 
 }  // namespace
 
-bool IsValidUtf8(const QByteArray &bytes) {
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype size = bytes.size();
-    for (qsizetype i = 0; i < size;) {
-        const int length = Utf8SequenceLength(data, i, size);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
-TextEncoding DetectEncoding(const QByteArray &bytes) {
-    return IsValidUtf8(bytes) ? TextEncoding::Utf8 : TextEncoding::Latin1;
-}
-
 QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding) {
-    const TextEncoding detected = DetectEncoding(bytes);
+    // One pass: the UTF-8 decoder reports any ill-formed sequence (overlong,
+    // surrogate, above U+10FFFF, cut short), and such bytes are read as Latin-1
+    // instead. A byte order mark stays in the text as U+FEFF, so it is written
+    // back too.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                    QStringConverter::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    const TextEncoding detected = utf8.hasError() ? TextEncoding::Latin1 : TextEncoding::Utf8;
+    if (detected == TextEncoding::Latin1) text = QString::fromLatin1(bytes);
     if (encoding) *encoding = detected;
-    // A byte order mark stays in the text as U+FEFF, so it is written back too.
-    const QString text =
-        detected == TextEncoding::Utf8
-            ? QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom)(bytes)
-            : QString::fromLatin1(bytes);
     return UnifyLineBreaks(text);
 }
 

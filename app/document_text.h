@@ -16,13 +16,6 @@ namespace qdx {
 
 enum class TextEncoding { Utf8, Latin1 };
 
-// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates,
-// nothing above U+10FFFF, no sequence cut short).
-bool IsValidUtf8(const QByteArray &bytes);
-
-// The encoding a document's bytes are read in.
-TextEncoding DetectEncoding(const QByteArray &bytes);
-
 // The document's bytes as text with '\n' line breaks; *encoding, when given,
 // receives the encoding used.
 QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding = nullptr);
