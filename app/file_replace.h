@@ -20,6 +20,14 @@ QString ResolvedTarget(const QString &target);
 // it the permissions target had. A link at target is replaced, not followed.
 bool ReplaceFileWith(const QString &finished, const QString &target);
 
+// Puts bytes into a file called path, replacing whatever bore that name. The
+// bytes go to a new file of a unique name in the same folder, which is then
+// renamed over path: a link someone planted at path is replaced, never
+// followed, and path never shows a partial file. The file is readable by its
+// owner only, since the folder may be shared. On failure returns false, and
+// path and the folder are as they were.
+bool ReplaceFileAt(const QString &path, const QByteArray &bytes);
+
 // Writes bytes to a free temporary beside target's resolved file, then puts
 // it in place. On failure target is untouched and no temporary is left.
 bool SaveFileAtomically(const QString &target, const QByteArray &bytes);

@@ -4,6 +4,7 @@
 #include <QAction>
 
 #include "environment.h"
+#include "file_replace.h"
 
 // The shell call once copied each text into an 80-character buffer; the
 // addresses keep within it.
