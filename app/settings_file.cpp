@@ -168,17 +168,16 @@ QString SettingsFile::ReadString(const QString &section, const QString &key,
     return stored ? ValueAsRead(stored) : defaultValue;
 }
 
+// A missing key reads as "", which no number parses: the default then.
 int32_t SettingsFile::ReadInteger(const QString &section, const QString &key,
                                   int32_t defaultValue) const
 {
-    const char *stored = store_->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData());
-    return stored ? ParseIniInteger(ValueAsRead(stored), defaultValue) : defaultValue;
+    return ParseIniInteger(ReadString(section, key, QString()), defaultValue);
 }
 
 bool SettingsFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
 {
-    const char *stored = store_->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData());
-    return stored ? ParseIniBool(ValueAsRead(stored), defaultValue) : defaultValue;
+    return ParseIniBool(ReadString(section, key, QString()), defaultValue);
 }
 
 QVector<IniEntry> SettingsFile::ReadSection(const QString &section) const
