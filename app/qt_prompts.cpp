@@ -41,15 +41,6 @@ int ChosenFilterIndex(const QFileDialog &dialog) {
     return static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
 }
 
-QFont FontOf(const FontRecord &record) {
-    QFont font(record.family, record.points);
-    font.setBold(record.bold);
-    font.setItalic(record.italic);
-    font.setUnderline(record.underline);
-    font.setStrikeOut(record.strikeOut);
-    return font;
-}
-
 // The folder prompt: a folder name that may be typed or browsed for. A folder
 // that doesn't exist yet is accepted once the user confirms it.
 class FolderPrompt : public QDialog {
@@ -106,7 +97,7 @@ class FontPrompt : public QDialog {
 public:
     FontPrompt(QWidget *owner, const FontRecord &record) : QDialog(owner), record_(record) {
         setWindowTitle(QStringLiteral("Font"));
-        fonts_ = new QFontDialog(FontOf(record), this);
+        fonts_ = new QFontDialog(FontFromRecord(record), this);
         fonts_->setWindowFlags(Qt::Widget);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
 
@@ -137,7 +128,8 @@ public:
         FontRecord chosen = record_;
         const QFont font = fonts_->currentFont();
         // A family substituted on this system keeps the name it was asked by.
-        if (font.family() != QFontInfo(FontOf(record_)).family()) chosen.family = font.family();
+        if (font.family() != QFontInfo(FontFromRecord(record_)).family())
+            chosen.family = font.family();
         if (font.pointSize() > 0) chosen.points = font.pointSize();
         chosen.bold = font.bold();
         chosen.italic = font.italic();

@@ -199,13 +199,7 @@ void TForm1::WriteRecentFiles()
 void TForm1::SetEditorFont(const qdx::FontRecord &font)
 {
     editorFont_ = font;
-    QFont shown(font.family);
-    shown.setPointSize(std::max(font.points, 1));  // Qt has no font of 0 points or fewer
-    shown.setBold(font.bold);
-    shown.setItalic(font.italic);
-    shown.setUnderline(font.underline);
-    shown.setStrikeOut(font.strikeOut);
-    RichEdit1->setFont(shown);
+    RichEdit1->setFont(qdx::FontFromRecord(font));
 
     QPalette palette = RichEdit1->palette();
     const QColor colour = qdx::ColorFromWindowsColour(font.colour, QApplication::palette(RichEdit1));

@@ -1,5 +1,7 @@
 #include "windows_colour.h"
 
+#include <algorithm>
+
 namespace qdx {
 
 namespace {
@@ -68,6 +70,17 @@ int32_t WindowsColourFromColor(const QColor &color)
 {
     const QColor rgb = color.toRgb();
     return int32_t(uint32_t(rgb.red()) | uint32_t(rgb.green()) << 8 | uint32_t(rgb.blue()) << 16);
+}
+
+QFont FontFromRecord(const FontRecord &record)
+{
+    QFont font(record.family);
+    font.setPointSize(std::max(record.points, 1));
+    font.setBold(record.bold);
+    font.setItalic(record.italic);
+    font.setUnderline(record.underline);
+    font.setStrikeOut(record.strikeOut);
+    return font;
 }
 
 }  // namespace qdx

@@ -1,13 +1,16 @@
 // Colours as the settings file and the font record keep them: a signed 32-bit
 // Windows colour, either explicit (0x00BBGGRR, red in the lowest byte) or a
 // system colour (top bit set, the index in the lowest byte), shown here as
-// the matching colour of the widget palette.
+// the matching colour of the widget palette. Also the font record as a Qt font.
 #ifndef QDX_WINDOWS_COLOUR_H
 #define QDX_WINDOWS_COLOUR_H
 
 #include <QColor>
+#include <QFont>
 #include <QPalette>
 #include <cstdint>
+
+#include "prompts.h"
 
 namespace qdx {
 
@@ -21,6 +24,10 @@ QColor ColorFromWindowsColour(int32_t colour, const QPalette &palette);
 
 // An explicit Windows colour (0x00BBGGRR) for a chosen colour; alpha is dropped.
 int32_t WindowsColourFromColor(const QColor &color);
+
+// The record's family, size and styles as a Qt font; sizes below 1 point show
+// at 1 point, since Qt has no smaller font.
+QFont FontFromRecord(const FontRecord &record);
 
 }  // namespace qdx
 
