@@ -1,5 +1,6 @@
 #include "container_verdict.h"
 
+#include "file_ops.h"
 #include "text.h"
 
 #include <cstdio>
@@ -85,6 +86,10 @@ std::string SizeFieldWarning(int64_t size) {
 bool DecompressorFailed(const QdxContainerInfo &info, int32_t result) {
     if (info.has_expected_size) return result < 0 && result % SizeMismatchStep != 0;
     return result <= 0;
+}
+
+std::string CodecFailureText(const std::string &source, int32_t result) {
+    return result == QDX_ERR_SOURCE ? SourceProblem(source) : ResultText(result);
 }
 
 bool EndsWithCheckValue(const std::string &path, uint32_t adler) {

@@ -37,6 +37,10 @@ std::string SizeFieldWarning(int64_t size);
 // JudgeContainer has already weighed.
 bool DecompressorFailed(const QdxContainerInfo &info, int32_t result);
 
+// Why a codec call on `source` failed, in words: what the system says about
+// a source that can't be read, otherwise the codec's own text for `result`.
+std::string CodecFailureText(const std::string &source, int32_t result);
+
 // Whether `path` ends the way the codec closes every container it writes:
 // the zlib stream's Adler-32 `adler`, then the trailer.
 bool EndsWithCheckValue(const std::string &path, uint32_t adler);

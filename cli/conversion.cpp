@@ -57,12 +57,10 @@ private:
 
 // The words for a failed codec call, and whom they are about.
 void DecideCodecFailure(FileConversion &file, int32_t result) {
-    if (result == QDX_ERR_SOURCE)
-        Decide(file, Outcome::Failed, file.source, SourceProblem(file.source));
-    else if (result == QDX_ERR_TARGET)
+    if (result == QDX_ERR_TARGET)
         Decide(file, Outcome::Failed, file.destination, "can't write the output");
     else
-        Decide(file, Outcome::Failed, file.source, ResultText(result));
+        Decide(file, Outcome::Failed, file.source, CodecFailureText(file.source, result));
 }
 
 std::string OutputFolder(const InputFile &input, const ConversionSettings &settings) {

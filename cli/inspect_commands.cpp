@@ -29,10 +29,8 @@ Examination Examine(const InputFile &input) {
     e.problem = input.problem;
     if (!e.problem.empty()) return e;
     const int32_t result = InspectContainer(input.path.c_str(), &e.info);
-    if (result == QDX_ERR_SOURCE)
-        e.problem = SourceProblem(input.path);
-    else if (result != 0)
-        e.problem = ResultText(result);
+    if (result != 0)
+        e.problem = CodecFailureText(input.path, result);
     else
         e.verdict = JudgeContainer(e.info);
     return e;
@@ -203,7 +201,7 @@ int RunCat(const Options &options) {
         return 1;
     }
     if (DecompressorFailed(e.info, result)) {
-        PrintProblem(e.path, result == QDX_ERR_SOURCE ? SourceProblem(e.path) : ResultText(result));
+        PrintProblem(e.path, CodecFailureText(e.path, result));
         return 1;
     }
     if (catBytesWritten != e.info.decoded_size) {
