@@ -135,7 +135,7 @@ private:
         if (fs::is_directory(existing))
             Decide(file, Outcome::Failed, file.destination, "output is a folder");
         else if (fs::exists(existing) && !settings_.force)
-            Decide(file, Outcome::Failed, file.destination, "output exists (use -f to replace)");
+            Decide(file, Outcome::Failed, file.destination, OutputExists);
         else
             EnsureFolder(FolderWithSeparator(file.destination), file);
     }

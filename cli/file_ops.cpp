@@ -15,10 +15,9 @@
 
 namespace qdxtool {
 
-namespace {
-
 const char OutputExists[] = "output exists (use -f to replace)";
 
+namespace {
 
 std::string RandomSuffix() {
     thread_local std::mt19937_64 generator{std::random_device{}()};

@@ -44,9 +44,12 @@ std::string CreateFolders(const std::string &folder);
 // as FolderWithSeparator gives it). Returns its path, or "" and sets *error.
 std::string CreateTemporaryIn(const std::string &folder, std::string *error);
 
+// Why an output is not made: a file already has its name.
+extern const char OutputExists[];  // "output exists (use -f to replace)"
+
 // Renames `from` to `to`. Without `replace` an existing `to` is never
 // replaced, not even one that appears while this runs; *error then reads
-// "output exists (use -f to replace)".
+// OutputExists.
 bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace, std::string *error);
 
 // Removes a file, ignoring failure.
