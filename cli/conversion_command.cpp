@@ -24,22 +24,15 @@ void Report(const FileConversion &file, bool quiet, Tally &tally) {
     case Outcome::Converted:
         ++tally.converted;
         if (!quiet) std::printf("%s ----> %s\n", file.source.c_str(), file.destination.c_str());
-        if (!file.note.empty()) {
-            std::fflush(stdout);
-            PrintProblem(file.subject, file.note);
-        }
+        if (!file.note.empty()) PrintProblem(file.subject, file.note);
         break;
     case Outcome::Skipped:
         ++tally.skipped;
-        if (!quiet) {
-            std::fflush(stdout);
-            PrintProblem(file.subject, file.note);
-        }
+        if (!quiet) PrintProblem(file.subject, file.note);
         break;
     case Outcome::Pending:
     case Outcome::Failed:
         ++tally.failed;
-        std::fflush(stdout);
         PrintProblem(file.subject, file.note.empty() ? "not converted" : file.note);
         break;
     }

@@ -51,7 +51,6 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
                 return;
             }
             failed = true;
-            std::fflush(stdout);
             PrintProblem(results[i].path, results[i].problem);
         });
     if (std::fflush(stdout) != 0) {

@@ -83,6 +83,7 @@ std::string JsonString(const std::string &text) {
 }
 
 void PrintProblem(const std::string &file, const std::string &reason) {
+    std::fflush(stdout);
     std::fprintf(stderr, "qdxtool: %s: %s\n", file.c_str(), reason.c_str());
 }
 

@@ -16,7 +16,8 @@ std::string LowerInitial(std::string text);
 // `text` as a quoted JSON string. Bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string &text);
 
-// "qdxtool: FILE: reason" on standard error.
+// "qdxtool: FILE: reason" on standard error, after whatever standard output
+// holds so far, so that the two read in order when they share a terminal.
 void PrintProblem(const std::string &file, const std::string &reason);
 
 // "qdxtool: message" on standard error.
