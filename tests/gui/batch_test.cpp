@@ -17,7 +17,6 @@
 #include "batch_plan.h"
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
-#include "qdx_unit.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 
@@ -62,16 +61,6 @@ class BatchTest : public QObject {
 
     QString MakeFile(const QString &path, const QByteArray &bytes) {
         WriteBytes(path, bytes);
-        return path;
-    }
-
-    QString MakeContainer(const QString &path, const QByteArray &plain) {
-        QTemporaryDir source;
-        const QString plainFile = source.filePath(QStringLiteral("plain"));
-        WriteBytes(plainFile, plain);
-        const int32_t packed = CompressFile(QFile::encodeName(plainFile).constData(),
-                                            QFile::encodeName(path).constData());
-        if (packed < 0) qWarning("CompressFile gave %d", packed);
         return path;
     }
 

@@ -31,6 +31,17 @@ inline void WriteBytes(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Packs plain into a container at path by the codec; returns path.
+inline QString MakeContainer(const QString &path, const QByteArray &plain) {
+    QTemporaryDir source;
+    const QString plainFile = source.filePath(QStringLiteral("plain"));
+    WriteBytes(plainFile, plain);
+    const int32_t packed = CompressFile(QFile::encodeName(plainFile).constData(),
+                                        QFile::encodeName(path).constData());
+    if (packed < 0) qWarning("CompressFile gave %d", packed);
+    return path;
+}
+
 // What a container holds, unpacked by the codec.
 inline QByteArray Unpacked(const QString &container) {
     QTemporaryDir dir;

@@ -27,7 +27,6 @@
 
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
-#include "qdx_unit.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 
@@ -81,13 +80,7 @@ class WindowTest : public QObject {
     }
 
     QString MakeContainer(const QString &name, const QByteArray &plain) {
-        QTemporaryDir source;
-        const QString plainFile = source.filePath(QStringLiteral("plain"));
-        WriteBytes(plainFile, plain);
-        const int32_t packed = CompressFile(QFile::encodeName(plainFile).constData(),
-                                            QFile::encodeName(Path(name)).constData());
-        if (packed <= 0) qWarning("CompressFile gave %d", packed);
-        return Path(name);
+        return qdx_test::MakeContainer(Path(name), plain);
     }
 
     QString MakeFile(const QString &name, const QByteArray &bytes) {
