@@ -19,6 +19,7 @@
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace {
 
@@ -69,8 +70,7 @@ class BatchTest : public QObject {
     }
 
     QString EditorText() const {
-        return form_->RichEdit1->document()->toRawText().replace(QChar::ParagraphSeparator,
-                                                                  QLatin1Char('\n'));
+        return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText());
     }
 
     // The Close and Find commands as buttons and menu items show them.

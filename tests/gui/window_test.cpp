@@ -29,6 +29,7 @@
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
+#include "text_search.h"
 
 namespace {
 
@@ -89,8 +90,7 @@ class WindowTest : public QObject {
     }
 
     QString EditorText() const {
-        return form_->RichEdit1->document()->toRawText().replace(QChar::ParagraphSeparator,
-                                                                  QLatin1Char('\n'));
+        return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText());
     }
 
     // Save, Close, Find and Preview as buttons and menu items show them.
