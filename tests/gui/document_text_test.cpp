@@ -7,6 +7,7 @@
 #include "document_text.h"
 #include "free_names.h"
 #include "gui_test_registry.h"
+#include "test_files.h"
 
 using qdx::TextEncoding;
 
@@ -100,16 +101,13 @@ private slots:
     void freeNamesNeverTouchExistingFiles() {
         QTemporaryDir dir;
         const QString stem = dir.filePath(QStringLiteral("page"));
-        QFile taken(stem + QStringLiteral(".tmp"));
-        QVERIFY(taken.open(QIODevice::WriteOnly));
-        taken.write("keep");
-        taken.close();
+        const QString taken = stem + QStringLiteral(".tmp");
+        qdx_test::WriteBytes(taken, "keep");
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), stem + QStringLiteral("~1.tmp")));
 
         QCOMPARE(qdx::CreateFreeFile(stem, QStringLiteral(".tmp")), stem + QStringLiteral("~2.tmp"));
         QCOMPARE(qdx::CreateFreeFile(stem, QStringLiteral(".tmp")), stem + QStringLiteral("~3.tmp"));
-        QVERIFY(taken.open(QIODevice::ReadOnly));
-        QCOMPARE(taken.readAll(), QByteArray("keep"));
+        QCOMPARE(qdx_test::ReadBytes(taken), QByteArray("keep"));
         QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nowhere"))));  // the link isn't followed
     }
 

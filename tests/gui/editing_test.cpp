@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -45,10 +44,7 @@ class EditingTest : public QObject {
     // Opens a plain document holding text ('\n' line breaks), as the user would.
     void Load(const QString &text) {
         const QString path = dir_->filePath(QStringLiteral("doc.txt"));
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8().replace("\n", "\r\n"));
-        file.close();
+        WriteBytes(path, text.toUtf8().replace("\n", "\r\n"));
         form_->OpenDocument(path);
         QCOMPARE(EditorText(), text);
     }
