@@ -192,8 +192,9 @@ void RemoveFiles() {
 
 // ---- the benchmarks ----
 
-// Each pair is timed on the same files; the codec's output is checked
-// against the floor's once before timing.
+// Each pair is timed on the same files. Once timing is done, the last output
+// is checked: the codec's container against the floor's, and what either
+// unpacked against the page.
 void PackCodec(benchmark::State &state) {
     const std::string source = PagePath(state.range(0)), target = OutputPath("pack-codec");
     for (auto _ : state) benchmark::DoNotOptimize(CompressFile(source.c_str(), target.c_str()));
