@@ -17,6 +17,9 @@ finish() {
     echo "all checks passed"
 }
 
+# The sizes the window's icon is drawn in, beside the scalable drawing.
+icon_sizes=(16 22 24 32 48 64 128 256)
+
 # The files an install puts below its prefix, one a line. $1: 1 with the window.
 expected_files() {
     cat <<'LIST'
@@ -34,7 +37,7 @@ share/man/man1/qdx.1.gz
 share/applications/qdx.desktop
 share/icons/hicolor/scalable/apps/qdx.svg
 LIST
-        for size in 16 22 24 32 48 64 128 256; do
+        for size in "${icon_sizes[@]}"; do
             echo "share/icons/hicolor/${size}x${size}/apps/qdx.png"
         done
     fi

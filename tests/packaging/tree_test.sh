@@ -23,7 +23,7 @@ done
 [[ $("$root/bin/qdxtool" --version) == *"$version"* ]] || fail "the installed qdxtool does not run"
 
 if [[ $gui == 1 ]]; then
-    for size in 16 22 24 32 48 64 128 256; do
+    for size in "${icon_sizes[@]}"; do
         picture=$root/share/icons/hicolor/${size}x${size}/apps/qdx.png
         [[ $(file -b "$picture") == "PNG image data, $size x $size,"* ]] ||
             fail "$picture is not a $size x $size PNG: $(file -b "$picture")"
