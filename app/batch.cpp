@@ -109,8 +109,7 @@ bool TForm1::ChooseBatchFolder(const QStringList &files, QString *folder) {
 // conversions run here, one by one; between them the window is repainted and,
 // once the run has taken a while, a progress dialog offers to cancel. Files
 // converted before a cancel stay converted and logged.
-void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
-                          const QString &folder) {
+void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files, const QString &folder) {
     const int count = static_cast<int>(files.size());
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, this);
     progress.setWindowTitle(QStringLiteral("Batch convert"));
@@ -122,15 +121,13 @@ void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
     for (int i = 0; i < count && !progress.wasCanceled(); ++i) {
         progress.setLabelText(QStringLiteral("Converting file %1 of %2").arg(i + 1).arg(count));
         const std::string source = PathBytes(files.at(i));
-        const qdx::BatchFileResult result =
-            qdx::ConvertBatchFile(command.direction, outputFolder, source);
+        const qdx::BatchFileResult result = qdx::ConvertBatchFile(command.direction, outputFolder, source);
         if (result.outcome == qdx::BatchFileResult::Converted)
             AppendLogLine(PathText(qdx::BatchLogLine(source, result.destination)));
         progress.setValue(i + 1);
         // A shown (modal) progress dialog handles events itself in setValue;
         // until then the user's input waits for the run to end.
-        if (!progress.isVisible())
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (!progress.isVisible()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
 

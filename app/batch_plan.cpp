@@ -13,17 +13,15 @@ bool IsBatchSource(BatchDirection direction, const std::string &source) {
     return direction == BatchDirection::FromContainer ? container : !container;
 }
 
-std::string BatchDestination(BatchDirection direction, const std::string &folder,
-                             const std::string &source) {
-    const std::string name = direction == BatchDirection::FromContainer ? PlainTargetName(source)
-                                                                        : PackedTargetName(source);
+std::string BatchDestination(BatchDirection direction, const std::string &folder, const std::string &source) {
+    const std::string name =
+        direction == BatchDirection::FromContainer ? PlainTargetName(source) : PackedTargetName(source);
     return CreatableName(AddBackslash(folder) + name);
 }
 
 bool IsSameFile(const std::string &a, const std::string &b) {
     std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b),
-                                       error) &&
+    return std::filesystem::equivalent(std::filesystem::u8path(a), std::filesystem::u8path(b), error) &&
            !error;
 }
 

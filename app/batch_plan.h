@@ -18,8 +18,7 @@ bool IsBatchSource(BatchDirection direction, const std::string &source);
 
 // The file the conversion of `source` creates in `folder`: the folder, a
 // separator unless it ends in one, the derived name, a trailing dot dropped.
-std::string BatchDestination(BatchDirection direction, const std::string &folder,
-                             const std::string &source);
+std::string BatchDestination(BatchDirection direction, const std::string &folder, const std::string &source);
 
 // Whether both paths name one existing file, however they are spelt or linked.
 bool IsSameFile(const std::string &a, const std::string &b);

@@ -61,8 +61,8 @@ QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding) {
     // surrogate, above U+10FFFF, cut short), and such bytes are read as Latin-1
     // instead. A byte order mark stays in the text as U+FEFF, so it is written
     // back too.
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                    QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString text = utf8(bytes);
     const TextEncoding detected = utf8.hasError() ? TextEncoding::Latin1 : TextEncoding::Utf8;
     if (detected == TextEncoding::Latin1) text = QString::fromLatin1(bytes);
@@ -82,8 +82,7 @@ bool TextLooksLikeHtml(const QString &text) {
     upper.reserve(text.size());
     for (const QChar c : text) upper.append(AsciiUpper(c));
     static const std::array<const char *, 4> opening = {"<HTML>", "<TITLE>", "<BODY>", "<HEAD>"};
-    static const std::array<const char *, 4> closing = {"</HTML>", "</TITLE>", "</BODY>",
-                                                        "</HEAD>"};
+    static const std::array<const char *, 4> closing = {"</HTML>", "</TITLE>", "</BODY>", "</HEAD>"};
     return ContainsAnyTag(upper, opening) && ContainsAnyTag(upper, closing);
 }
 

@@ -23,8 +23,7 @@ QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding = nullptr
 // The text as document bytes with CR LF line breaks. '\n' and the editor's
 // paragraph separator U+2029 are line breaks. Text that Latin-1 can't hold is
 // written as UTF-8; *usedUtf8Instead then says so.
-QByteArray EncodeDocument(const QString &text, TextEncoding encoding,
-                          bool *usedUtf8Instead = nullptr);
+QByteArray EncodeDocument(const QString &text, TextEncoding encoding, bool *usedUtf8Instead = nullptr);
 
 // Whether text looks like an HTML page: it holds one of <HTML>, <TITLE>,
 // <BODY>, <HEAD> and one of </HTML>, </TITLE>, </BODY>, </HEAD>, comparing

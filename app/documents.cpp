@@ -100,8 +100,7 @@ void TForm1::EnableLinkButtonForSelection() {
 }
 
 QByteArray TForm1::EncodedEditorText(bool *switchedToUtf8) const {
-    return qdx::EncodeDocument(RichEdit1->document()->toRawText(), documentEncoding_,
-                               switchedToUtf8);
+    return qdx::EncodeDocument(RichEdit1->document()->toRawText(), documentEncoding_, switchedToUtf8);
 }
 
 bool TForm1::WritePlainText(const QString &fileName) {
@@ -173,8 +172,7 @@ bool TForm1::LoadPlainFile(const QString &file) {
         return false;
     }
     if (bytes.size() > EditorCapacity) {
-        prompts_->ShowMessage(this, MessageCaption,
-                              QStringLiteral("File too large to edit: ") + file);
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return false;
     }
     ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
@@ -185,22 +183,20 @@ bool TForm1::LoadPlainFile(const QString &file) {
 // A failed unpack leaves the names and the enabling as they were.
 void TForm1::OpenContainer(const QString &file) {
     const QString temp = qdx::CreateFreeFileNearby(
-        QString::fromStdString(qdx::ReplaceExtension(Utf8(file), std::string())),
-        QStringLiteral(".tmp"));
+        QString::fromStdString(qdx::ReplaceExtension(Utf8(file), std::string())), QStringLiteral(".tmp"));
     EmptyEditor();
     chunkBytes_.clear();
     chunkLimitHit_ = false;
-    const int32_t result =
-        temp.isEmpty() ? int32_t(QDX_ERR_TARGET)
-                       : DecompressFileEx(FileNameBytes(file).constData(),
-                                          FileNameBytes(temp).constData(), AppendChunkToEditor);
+    const int32_t result = temp.isEmpty()
+                               ? int32_t(QDX_ERR_TARGET)
+                               : DecompressFileEx(FileNameBytes(file).constData(),
+                                                  FileNameBytes(temp).constData(), AppendChunkToEditor);
     const QByteArray bytes = std::move(chunkBytes_);
     chunkBytes_ = QByteArray();
 
     if (chunkLimitHit_) {
         if (!temp.isEmpty()) QFile::remove(temp);
-        prompts_->ShowMessage(this, MessageCaption,
-                              QStringLiteral("File too large to edit: ") + file);
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
     }
     ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
@@ -247,14 +243,12 @@ void TForm1::SaveBitBtnClick() {
     // "All files" keeps the name as typed.
     const QString target =
         filterIndex == 4 ? chosen
-                         : QString::fromStdString(qdx::ReplaceExtension(
-                               Utf8(chosen), "." + Utf8(extension)));
+                         : QString::fromStdString(qdx::ReplaceExtension(Utf8(chosen), "." + Utf8(extension)));
     SaveDialog1.fileName = target;
 
     bool switchedToUtf8 = false;
     const QByteArray bytes = EncodedEditorText(&switchedToUtf8);
-    const bool saved =
-        filterIndex == 1 ? SaveAsContainer(target, bytes) : SaveAsPlainFile(target, bytes);
+    const bool saved = filterIndex == 1 ? SaveAsContainer(target, bytes) : SaveAsPlainFile(target, bytes);
     // A failed save leaves the old file, the status text, the dialog and the
     // modified flag as they were, so the edits can still be saved.
     if (!saved) return;
@@ -356,8 +350,8 @@ void TForm1::UpdateStatusLine() {
     if (lines > 1 && document->lastBlock().length() <= 1) --lines;  // empty last line
     SetStatusText(QString::number(lines) + QStringLiteral(" lines, ") +
                   QString::number(block.blockNumber() + 1) + QStringLiteral(" : ") +
-                  QString::number(position - block.position() + 1) + QStringLiteral("  (") +
-                  CurrentFileName + QLatin1Char(')'));
+                  QString::number(position - block.position() + 1) + QStringLiteral("  (") + CurrentFileName +
+                  QLatin1Char(')'));
 }
 
 bool TForm1::LooksLikeHtml() const {

@@ -98,8 +98,7 @@ QString TForm1::GetSearchSeed() {
     if (!selected.isEmpty()) return selected;
     QTextCursor span = RichEdit1->textCursor();
     const int textEnd = RichEdit1->document()->characterCount() - 1;
-    span.setPosition(std::min(span.position() + qdx::SearchSeedSpan, textEnd),
-                     QTextCursor::KeepAnchor);
+    span.setPosition(std::min(span.position() + qdx::SearchSeedSpan, textEnd), QTextCursor::KeepAnchor);
     return qdx::SearchSeedFromSpan(qdx::WithNewlineBreaks(span.selectedText()));
 }
 
@@ -116,8 +115,8 @@ void TForm1::FindDialog1Find() {
     const QTextCursor selection = RichEdit1->textCursor();
     const int start = selection.hasSelection() ? selection.selectionEnd() : 0;
     const QString findText = FindDialog1->FindText();
-    const int match = qdx::FindForward(qdx::WithNewlineBreaks(RichEdit1->document()->toRawText()),
-                                       findText, start, flags);
+    const int match =
+        qdx::FindForward(qdx::WithNewlineBreaks(RichEdit1->document()->toRawText()), findText, start, flags);
     if (match < 0) {
         QWidget *owner = FindDialog1->isVisible() ? static_cast<QWidget *>(FindDialog1) : this;
         prompts_->ShowMessage(owner, MessageCaption,
@@ -141,9 +140,9 @@ void TForm1::FindDialog1Find() {
 void TForm1::LinkButtonClick() {
     const QString selected = SelectedEditorText();
     if (selected.isEmpty()) return;
-    const QString address = prompts_->InputBox(
-        this, QStringLiteral("Create Hyperlink for ") + Quoted(selected),
-        QStringLiteral("URL for ") + Quoted(selected), DefaultLinkAddress);
+    const QString address =
+        prompts_->InputBox(this, QStringLiteral("Create Hyperlink for ") + Quoted(selected),
+                           QStringLiteral("URL for ") + Quoted(selected), DefaultLinkAddress);
     if (address.isEmpty() || address == DefaultLinkAddress) return;
 
     QTextDocument *document = RichEdit1->document();

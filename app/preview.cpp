@@ -21,8 +21,7 @@ const char *const PreviewFileName = "$tmp$$.htm";
 
 }  // namespace
 
-void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
-               int showCommand) {
+void ShellOpen(const QString &file, const QString &parameters, const QString &folder, int showCommand) {
     Q_UNUSED(parameters)
     Q_UNUSED(folder)
     Q_UNUSED(showCommand)
@@ -48,9 +47,9 @@ void TForm1::Preview1Click() {
 
 // The About box.
 void TForm1::About1Click() {
-    prompts_->ShowMessage(this, QStringLiteral("About qdx"),
-                          windowTitle() + QStringLiteral("\r\n(Oskel)\r\nWeb: ") +
-                              QString::fromUtf8(WebPageAddress));
+    prompts_->ShowMessage(
+        this, QStringLiteral("About qdx"),
+        windowTitle() + QStringLiteral("\r\n(Oskel)\r\nWeb: ") + QString::fromUtf8(WebPageAddress));
 }
 
 // Open the update page.

@@ -46,8 +46,7 @@ public:
 
     // The save dialog. It asks no overwrite question and adds no suffix. On OK:
     // true, the name as typed and the filter index chosen.
-    virtual bool SaveFile(QWidget *owner, const FileDialogState &dialog, QString *file,
-                          int *filterIndex) = 0;
+    virtual bool SaveFile(QWidget *owner, const FileDialogState &dialog, QString *file, int *filterIndex) = 0;
 
     // The folder prompt, opened at startFolder. A folder that does not exist
     // may be typed; the prompt has the user confirm it. On OK: true and the

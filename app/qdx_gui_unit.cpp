@@ -32,8 +32,7 @@ namespace {
 // The file dialogs' filter as the form holds it, and the one the program
 // gives both dialogs at start-up.
 const char *const FormDialogFilter = "QDX files|*.qdx|HTML files|*.htm|Text files|*.txt|All files|*.*";
-const char *const DialogFilter =
-    "QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*";
+const char *const DialogFilter = "QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*";
 
 // The window's smallest outer size.
 constexpr int MinimumOuterWidth = 410;
@@ -128,8 +127,7 @@ void TForm1::BuildToolBar() {
     FindButton = add("Find ...", "Search for words in the text", qdx::ToolIcon::Find, 75);
     LinkButton = add("Link ...", "Create a hyperlink for highlighted text", qdx::ToolIcon::Link, 75);
     FontButton = add("Font", "Change editor font", qdx::ToolIcon::Font, 75);
-    PreviewButton =
-        add("Preview", "Load web browser to preview this document", qdx::ToolIcon::Preview, 85);
+    PreviewButton = add("Preview", "Load web browser to preview this document", qdx::ToolIcon::Preview, 85);
     ExitButton = add("Exit", "Exit", qdx::ToolIcon::Exit, 75);
 }
 
@@ -344,8 +342,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         case QEvent::FocusIn:
             if (watched == RichEdit1) RichEdit1Enter();
             break;
-        default:
-            break;
+        default: break;
         }
     } else if (watched == RichEdit1->viewport()) {
         if (HandleFileDrop(event)) return true;
@@ -395,8 +392,7 @@ bool TForm1::HandleFileDrop(QEvent *event) {
         QTimer::singleShot(0, this, [this, file] { OpenDocument(file); });
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

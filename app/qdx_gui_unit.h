@@ -41,8 +41,8 @@ public:
     // opened once the window is first shown. settingsPath: the settings file.
     // prompts: every modal question and the shell call; not owned. When null
     // the window makes and owns real dialogs.
-    TForm1(const QStringList &arguments, const QString &settingsPath,
-           qdx::Prompts *prompts = nullptr, QWidget *parent = nullptr);
+    TForm1(const QStringList &arguments, const QString &settingsPath, qdx::Prompts *prompts = nullptr,
+           QWidget *parent = nullptr);
     ~TForm1() override;
 
     // --- Components -------------------------------------------------------
@@ -306,7 +306,6 @@ extern const char UpdatePageAddress[];
 // returns at once and a failure goes unreported. The desktop's handler takes
 // neither parameters, nor a folder, nor a show command: callers pass "", ""
 // and SW_SHOW. Without a main window nothing is opened.
-void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
-               int showCommand);
+void ShellOpen(const QString &file, const QString &parameters, const QString &folder, int showCommand);
 
 #endif

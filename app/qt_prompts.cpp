@@ -52,8 +52,8 @@ public:
         folder_->setMinimumWidth(360);
         auto *browse = new QPushButton(QStringLiteral("Browse ..."), this);
         connect(browse, &QPushButton::clicked, this, [this] {
-            const QString chosen = QFileDialog::getExistingDirectory(
-                this, windowTitle(), folder_->text(), QFileDialog::DontUseNativeDialog);
+            const QString chosen = QFileDialog::getExistingDirectory(this, windowTitle(), folder_->text(),
+                                                                     QFileDialog::DontUseNativeDialog);
             if (!chosen.isEmpty()) folder_->setText(chosen);
         });
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -79,10 +79,9 @@ public:
             prompts_->ShowMessage(this, windowTitle(), QStringLiteral("Not a folder: ") + chosen);
             return;
         }
-        if (!info.exists() &&
-            !prompts_->AskYesNo(this, windowTitle(),
-                                QStringLiteral("The folder ") + chosen +
-                                    QStringLiteral(" does not exist. Create it?")))
+        if (!info.exists() && !prompts_->AskYesNo(this, windowTitle(),
+                                                  QStringLiteral("The folder ") + chosen +
+                                                      QStringLiteral(" does not exist. Create it?")))
             return;
         QDialog::accept();
     }
@@ -128,8 +127,7 @@ public:
         FontRecord chosen = record_;
         const QFont font = fonts_->currentFont();
         // A family substituted on this system keeps the name it was asked by.
-        if (font.family() != QFontInfo(FontFromRecord(record_)).family())
-            chosen.family = font.family();
+        if (font.family() != QFontInfo(FontFromRecord(record_)).family()) chosen.family = font.family();
         if (font.pointSize() > 0) chosen.points = font.pointSize();
         chosen.bold = font.bold();
         chosen.italic = font.italic();
@@ -183,8 +181,7 @@ bool QtPrompts::OpenFiles(QWidget *owner, const FileDialogState &state, QStringL
     return true;
 }
 
-bool QtPrompts::SaveFile(QWidget *owner, const FileDialogState &state, QString *file,
-                         int *filterIndex) {
+bool QtPrompts::SaveFile(QWidget *owner, const FileDialogState &state, QString *file, int *filterIndex) {
     QFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Save As") : state.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -218,8 +215,7 @@ bool QtPrompts::AskYesNo(QWidget *owner, const QString &caption, const QString &
 QString QtPrompts::InputBox(QWidget *owner, const QString &caption, const QString &prompt,
                             const QString &defaultText) {
     bool ok = false;
-    const QString answer =
-        QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    const QString answer = QInputDialog::getText(owner, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     return ok ? answer : defaultText;
 }
 

@@ -13,8 +13,7 @@ class QtPrompts : public Prompts {
 public:
     bool OpenFiles(QWidget *owner, const FileDialogState &dialog, QStringList *files,
                    int *filterIndex) override;
-    bool SaveFile(QWidget *owner, const FileDialogState &dialog, QString *file,
-                  int *filterIndex) override;
+    bool SaveFile(QWidget *owner, const FileDialogState &dialog, QString *file, int *filterIndex) override;
     bool ChooseFolder(QWidget *owner, const QString &startFolder, QString *folder) override;
     void ShowMessage(QWidget *owner, const QString &caption, const QString &text) override;
     bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override;

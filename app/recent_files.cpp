@@ -6,18 +6,15 @@ namespace qdx {
 
 RecentFiles::RecentFiles() : RecentFiles(QLocale()) {}
 
-RecentFiles::RecentFiles(const QLocale &locale) : collator_(locale)
-{
+RecentFiles::RecentFiles(const QLocale &locale) : collator_(locale) {
     collator_.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-bool RecentFiles::Add(const QString &name)
-{
+bool RecentFiles::Add(const QString &name) {
     const auto place = std::lower_bound(
         names_.begin(), names_.end(), name,
         [this](const QString &entry, const QString &added) { return collator_.compare(entry, added) < 0; });
-    if (place != names_.end() && collator_.compare(*place, name) == 0)
-        return false;
+    if (place != names_.end() && collator_.compare(*place, name) == 0) return false;
     names_.insert(place, name);
     return true;
 }

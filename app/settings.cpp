@@ -25,12 +25,11 @@ const QString FilesSection = QStringLiteral("Files");
 constexpr int StoredRecentFiles = 16;
 
 // The frame around the window's client area, as far as the platform knows it.
-QMargins FrameMargins(const QWidget &window)
-{
+QMargins FrameMargins(const QWidget &window) {
     const QRect outer = window.frameGeometry();
     const QRect inner = window.geometry();
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                    outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
 }
 
 // The frame is known only once the window is on screen, so the outer size read
@@ -40,22 +39,19 @@ QMargins FrameMargins(const QWidget &window)
 class OuterSizeOnceFramed : public QObject {
 public:
     OuterSizeOnceFramed(QWidget *window, QSize outerSize)
-        : QObject(window), window_(window), outerSize_(outerSize)
-    {
+        : QObject(window), window_(window), outerSize_(outerSize) {
         window->installEventFilter(this);
     }
 
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == window_
-            && (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange))
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (watched == window_ &&
+            (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange))
             QTimer::singleShot(0, this, &OuterSizeOnceFramed::ApplyWhenNormal);
         return false;
     }
 
 private:
-    void ApplyWhenNormal()
-    {
+    void ApplyWhenNormal() {
         constexpr Qt::WindowStates notNormal =
             Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
         if (!window_->isVisible() || (window_->windowState() & notNormal))
@@ -72,8 +68,7 @@ private:
 
 // --- Reading, while the window is created ----------------------------------
 
-void TForm1::ReadSettings()
-{
+void TForm1::ReadSettings() {
     IniFile = std::make_unique<qdx::SettingsFile>(settingsPath_);
     IniFile->Load();
     ReadWindowPlacement();
@@ -84,8 +79,7 @@ void TForm1::ReadSettings()
 
 // Each value is applied before the next one is read, its default being the
 // window as it stands.
-void TForm1::ReadWindowPlacement()
-{
+void TForm1::ReadWindowPlacement() {
     move(IniFile->ReadInteger(WindowSection, QStringLiteral("Left"), frameGeometry().left()),
          frameGeometry().top());
     move(frameGeometry().left(),
@@ -100,8 +94,7 @@ void TForm1::ReadWindowPlacement()
         setWindowState(windowState() | Qt::WindowMaximized);
 }
 
-void TForm1::ReadEditorFont()
-{
+void TForm1::ReadEditorFont() {
     qdx::FontRecord font = EditorFont();
     font.family = IniFile->ReadString(EditorSection, QStringLiteral("fontname"), font.family);
     font.points = IniFile->ReadInteger(EditorSection, QStringLiteral("fontsize"), font.points);
@@ -114,22 +107,17 @@ void TForm1::ReadEditorFont()
 }
 
 // Every entry of the section counts, whatever its key; empty ones don't.
-QStringList TForm1::StoredRecentFileNames() const
-{
+QStringList TForm1::StoredRecentFileNames() const {
     QStringList names;
     for (const qdx::IniEntry &entry : IniFile->ReadSection(FilesSection))
-        if (!entry.value.isEmpty())
-            names.append(entry.value);
+        if (!entry.value.isEmpty()) names.append(entry.value);
     return names;
 }
 
-void TForm1::ReadRecentFiles()
-{
+void TForm1::ReadRecentFiles() {
     const QStringList names = StoredRecentFileNames();
-    if (names.isEmpty())
-        return;
-    for (const QString &name : names)
-        RecentFiles.Add(name);
+    if (names.isEmpty()) return;
+    for (const QString &name : names) RecentFiles.Add(name);
     RebuildReopenMenu();
 }
 
@@ -137,10 +125,8 @@ void TForm1::ReadRecentFiles()
 
 // The file is read afresh (another copy may have written it since), changed,
 // and replaced whole; when it can't be written nothing of it changes.
-void TForm1::WriteSettings()
-{
-    if (!IniFile)
-        return;  // already written by an earlier close
+void TForm1::WriteSettings() {
+    if (!IniFile) return;  // already written by an earlier close
     IniFile->Load();
     WriteWindowPlacement();
     WriteEditorFont();
@@ -151,8 +137,7 @@ void TForm1::WriteSettings()
 
 // A maximized window keeps the placement of its last normal close; a minimized
 // one writes the bounds it returns to.
-void TForm1::WriteWindowPlacement()
-{
+void TForm1::WriteWindowPlacement() {
     if (windowState() & Qt::WindowMaximized) {
         IniFile->WriteBool(WindowSection, QStringLiteral("Max"), true);
         return;
@@ -167,8 +152,7 @@ void TForm1::WriteWindowPlacement()
     IniFile->WriteBool(WindowSection, QStringLiteral("Max"), false);
 }
 
-void TForm1::WriteEditorFont()
-{
+void TForm1::WriteEditorFont() {
     const qdx::FontRecord font = EditorFont();
     IniFile->WriteString(EditorSection, QStringLiteral("fontname"), font.family);
     IniFile->WriteInteger(EditorSection, QStringLiteral("fontsize"), font.points);
@@ -181,23 +165,18 @@ void TForm1::WriteEditorFont()
 
 // Merges what another copy may have stored, then keeps the alphabetically
 // first names. With no recent files the section stays as it is.
-void TForm1::WriteRecentFiles()
-{
-    if (RecentFiles.IsEmpty())
-        return;
+void TForm1::WriteRecentFiles() {
+    if (RecentFiles.IsEmpty()) return;
     const QStringList stored = StoredRecentFileNames();
     IniFile->EraseSection(FilesSection);
-    for (const QString &name : stored)
-        RecentFiles.Add(name);
+    for (const QString &name : stored) RecentFiles.Add(name);
     const int count = std::min(RecentFiles.Count(), StoredRecentFiles);
-    for (int k = 0; k < count; ++k)
-        IniFile->WriteString(FilesSection, QString::number(k), RecentFiles.At(k));
+    for (int k = 0; k < count; ++k) IniFile->WriteString(FilesSection, QString::number(k), RecentFiles.At(k));
 }
 
 // --- The editor font ----------------------------------------------------------
 
-void TForm1::SetEditorFont(const qdx::FontRecord &font)
-{
+void TForm1::SetEditorFont(const qdx::FontRecord &font) {
     editorFont_ = font;
     RichEdit1->setFont(qdx::FontFromRecord(font));
 
@@ -210,13 +189,11 @@ void TForm1::SetEditorFont(const qdx::FontRecord &font)
 
 // --- Recent files and the Reopen submenu -------------------------------------
 
-void TForm1::AddRecentFile(const QString &name)
-{
+void TForm1::AddRecentFile(const QString &name) {
     RecentFiles.Add(name);
 }
 
-void TForm1::RebuildReopenMenu()
-{
+void TForm1::RebuildReopenMenu() {
     const QList<QAction *> items = Reopen1->actions();
     for (auto item = items.crbegin(); item != items.crend(); ++item) {
         Reopen1->removeAction(*item);
@@ -230,7 +207,6 @@ void TForm1::RebuildReopenMenu()
     }
 }
 
-void TForm1::ReopenItemClick(QAction *Sender)
-{
+void TForm1::ReopenItemClick(QAction *Sender) {
     OpenDocument(Sender->data().toString());
 }

@@ -70,8 +70,7 @@ public:
     bool Load();
 
     // Missing section or key: defaultValue.
-    QString ReadString(const QString &section, const QString &key,
-                       const QString &defaultValue) const;
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
     int32_t ReadInteger(const QString &section, const QString &key, int32_t defaultValue) const;
     bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
 

@@ -30,10 +30,8 @@ bool IsSearchSeedDelimiter(QChar c) {
     case '.':
     case ':':
     case ';':
-    case '=':
-        return true;
-    default:
-        return false;
+    case '=': return true;
+    default: return false;
     }
 }
 

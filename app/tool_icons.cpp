@@ -15,8 +15,8 @@ struct Inks {
     QColor outline, paper, fill, accent, warning;
 };
 
-const Inks NormalInks{QColor(40, 40, 40), QColor(255, 255, 255), QColor(232, 180, 48),
-                      QColor(40, 100, 200), QColor(200, 40, 40)};
+const Inks NormalInks{QColor(40, 40, 40), QColor(255, 255, 255), QColor(232, 180, 48), QColor(40, 100, 200),
+                      QColor(200, 40, 40)};
 const Inks DisabledInks{QColor(150, 150, 150), QColor(236, 236, 236), QColor(205, 205, 205),
                         QColor(170, 170, 170), QColor(165, 165, 165)};
 

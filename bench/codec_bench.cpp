@@ -36,14 +36,15 @@ const int64_t PageSizes[] = {4 << 10, 60 << 10, 1 << 20};
 // device values and paragraphs of words, which zlib packs about 4:1 like real
 // pages.
 std::string MakePage(size_t size) {
-    static const char *const words[] = {
-        "device", "status", "port",   "link",    "enabled", "disabled", "address", "gateway",
-        "mask",   "uptime", "errors", "packets", "admin",   "password", "save",    "apply",
-        "the",    "of",     "and",    "to",      "is",      "for",      "network", "time"};
+    static const char *const words[] = {"device",  "status",   "port", "link",   "enabled", "disabled",
+                                        "address", "gateway",  "mask", "uptime", "errors",  "packets",
+                                        "admin",   "password", "save", "apply",  "the",     "of",
+                                        "and",     "to",       "is",   "for",    "network", "time"};
     std::mt19937 random(20040717);
     auto word = [&] { return std::string(words[random() % (sizeof words / sizeof *words)]); };
-    std::string page = "<!DOCTYPE html>\r\n<html><head><title>Device status</title>\r\n"
-                       "<link rel=\"stylesheet\" href=\"style.css\"></head>\r\n<body>\r\n";
+    std::string page =
+        "<!DOCTYPE html>\r\n<html><head><title>Device status</title>\r\n"
+        "<link rel=\"stylesheet\" href=\"style.css\"></head>\r\n<body>\r\n";
     while (page.size() < size) {
         page += "<h2>" + word() + " " + word() + "</h2>\r\n<table class=\"values\">\r\n";
         for (int row = 0; row < 8; ++row)
@@ -93,7 +94,9 @@ bool WriteAll(int fd, const unsigned char *bytes, int64_t size) {
     return true;
 }
 
-int CreateFile(const char *name) { return open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644); }
+int CreateFile(const char *name) {
+    return open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
 
 // ---- the floor ----
 
@@ -105,16 +108,16 @@ bool FloorPack(const char *source, const char *target) {
     uLongf streamLength = compressBound(uLong(n));
     Buffer container(new unsigned char[HeaderSize + streamLength + sizeof ContainerTrailer]);
     const unsigned low16 = unsigned(n) & 0xFFFF;
-    const unsigned char header[HeaderSize] = {0x12, 0x34, 0x00, 0x00, (unsigned char)(low16 >> 8),
-                                              (unsigned char)(low16 & 0xFF), 0x87, 0x65, 0x08};
+    const unsigned char header[HeaderSize] = {
+        0x12, 0x34, 0x00, 0x00, (unsigned char)(low16 >> 8), (unsigned char)(low16 & 0xFF), 0x87, 0x65, 0x08};
     std::memcpy(container.get(), header, HeaderSize);
     if (n > 0 && compress(container.get() + HeaderSize, &streamLength, plain.get(), uLong(n)) != Z_OK)
         return false;
     if (n == 0) streamLength = 0;
     std::memcpy(container.get() + HeaderSize + streamLength, ContainerTrailer, sizeof ContainerTrailer);
     Fd out(CreateFile(target));
-    return out.fd >= 0 &&
-           WriteAll(out.fd, container.get(), HeaderSize + int64_t(streamLength) + int64_t(sizeof ContainerTrailer));
+    return out.fd >= 0 && WriteAll(out.fd, container.get(),
+                                   HeaderSize + int64_t(streamLength) + int64_t(sizeof ContainerTrailer));
 }
 
 // The stream behind the 9-byte header, inflated chunk by chunk as the codec
@@ -148,9 +151,15 @@ bool FloorUnpack(const char *source, const char *target) {
 
 std::string Folder;
 
-std::string PagePath(int64_t size) { return Folder + "/page-" + std::to_string(size) + ".htm"; }
-std::string ContainerPath(int64_t size) { return Folder + "/page-" + std::to_string(size) + ".qdx"; }
-std::string OutputPath(const char *what) { return Folder + "/" + what; }
+std::string PagePath(int64_t size) {
+    return Folder + "/page-" + std::to_string(size) + ".htm";
+}
+std::string ContainerPath(int64_t size) {
+    return Folder + "/page-" + std::to_string(size) + ".qdx";
+}
+std::string OutputPath(const char *what) {
+    return Folder + "/" + what;
+}
 
 Bytes Load(const std::string &name) {
     int64_t size = 0;

@@ -155,16 +155,18 @@ private:
             bool takesValue;
         };
         static const Long longs[] = {
-            {"output", 'o', true}, {"jobs", 'j', true},   {"recursive", 'r', false}, {"force", 'f', false},
-            {"quiet", 'q', false}, {"help", 'h', false},  {"json", 'J', false},      {"version", 'V', false},
-            {"keep", 'k', false},
+            {"output", 'o', true}, {"jobs", 'j', true},     {"recursive", 'r', false},
+            {"force", 'f', false}, {"quiet", 'q', false},   {"help", 'h', false},
+            {"json", 'J', false},  {"version", 'V', false}, {"keep", 'k', false},
         };
         for (const auto &l : longs) {
             if (name != l.name) continue;
             const std::string option = "--" + name;
             if (!l.takesValue) {
-                if (hasValue) error_ = "option " + option + " takes no value";
-                else ApplyFlag(l.letter);
+                if (hasValue)
+                    error_ = "option " + option + " takes no value";
+                else
+                    ApplyFlag(l.letter);
                 return;
             }
             if (hasValue && attached.empty()) {

@@ -16,7 +16,7 @@ struct Options {
     bool force = false;
     bool quiet = false;
     bool json = false;
-    unsigned workers = 0;      // 0: one per core
+    unsigned workers = 0;  // 0: one per core
     std::vector<std::string> paths;
 };
 

@@ -31,12 +31,14 @@ bool StreamReachesFileEnd(const QdxContainerInfo &info) {
 // The stream did not end: cut off with the file, or undecodable before it.
 ContainerVerdict Unfinished(const QdxContainerInfo &info) {
     if (info.stream_length == 0) {
-        if (info.stream_offset >= info.file_size) return Unusable(ContainerState::Broken, "no compressed data");
+        if (info.stream_offset >= info.file_size)
+            return Unusable(ContainerState::Broken, "no compressed data");
         return Unusable(ContainerState::Broken,
                         "no compressed data at offset " + GroupedNumber(info.stream_offset));
     }
     const std::string length = GroupedNumber(info.stream_length);
-    if (StreamReachesFileEnd(info)) return Unusable(ContainerState::Broken, "stream cut short after " + length + " bytes");
+    if (StreamReachesFileEnd(info))
+        return Unusable(ContainerState::Broken, "stream cut short after " + length + " bytes");
     return Unusable(ContainerState::Broken, "stream damaged after " + length + " bytes");
 }
 
@@ -64,7 +66,8 @@ ContainerVerdict JudgeWithHeader(const QdxContainerInfo &info) {
 // No size fields: only the stream itself tells whether it is whole.
 ContainerVerdict JudgeWithoutHeader(const QdxContainerInfo &info) {
     if (info.has_magic)
-        return Unusable(ContainerState::Broken, "header cut short after " + GroupedNumber(info.file_size) + " bytes");
+        return Unusable(ContainerState::Broken,
+                        "header cut short after " + GroupedNumber(info.file_size) + " bytes");
     if (!info.stream_ended) return Unfinished(info);
     if (!info.adler_ok) return ChecksumProblem(info);
     if (info.decoded_size == 0) return Unusable(ContainerState::Broken, "the stream holds no data");
@@ -79,7 +82,8 @@ ContainerVerdict JudgeContainer(const QdxContainerInfo &info) {
 }
 
 std::string SizeFieldWarning(int64_t size) {
-    return "warning: " + GroupedNumber(size) + " bytes; the header's size field holds only the low 16 bits (" +
+    return "warning: " + GroupedNumber(size) +
+           " bytes; the header's size field holds only the low 16 bits (" +
            GroupedNumber(size % SizeFieldRange) + ")";
 }
 

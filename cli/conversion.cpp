@@ -124,7 +124,8 @@ private:
             return;
         }
         if (output && sources_.count(*output)) {
-            Decide(file, Outcome::Failed, file.destination, "output is a file this run converts (not replaced)");
+            Decide(file, Outcome::Failed, file.destination,
+                   "output is a file this run converts (not replaced)");
             return;
         }
         const auto claim = claimed_.emplace(OutputKey(file.destination), file.source);
@@ -157,7 +158,8 @@ private:
         if (known == canonicalFolders_.end()) {
             std::error_code error;
             const fs::path canonical = fs::weakly_canonical(folder.empty() ? "." : folder, error);
-            known = canonicalFolders_.emplace(folder, error ? folder : qdx::AddBackslash(canonical.string())).first;
+            known = canonicalFolders_.emplace(folder, error ? folder : qdx::AddBackslash(canonical.string()))
+                        .first;
         }
         return known->second + qdx::FileNamePart(destination);
     }
@@ -166,7 +168,7 @@ private:
     std::set<FileIdentity> sources_;              // the files this run converts
     std::map<std::string, std::string> claimed_;  // output key -> the source that makes it
     std::map<std::string, std::string> canonicalFolders_;
-    std::set<std::string> readyFolders_;          // output folders known to exist
+    std::set<std::string> readyFolders_;  // output folders known to exist
 };
 
 // Packs into the temporary; a failure is decided on `file`.

@@ -24,8 +24,8 @@ struct FileConversion {
     std::string source;
     std::string destination;  // the path the output is created under
     Outcome outcome = Outcome::Pending;
-    std::string subject;      // the file `note` is about: the source or the output
-    std::string note;         // why it was skipped or failed; a warning when converted
+    std::string subject;  // the file `note` is about: the source or the output
+    std::string note;     // why it was skipped or failed; a warning when converted
 };
 
 // Decides, one file after the other, what each input becomes: skipped or

@@ -51,11 +51,11 @@ int RunConversions(const Options &options) {
     }
     InstallInterruptCleanup();
 
-    std::vector<FileConversion> files = PlanConversions(CollectInputs(options.paths, options.recursive), settings);
+    std::vector<FileConversion> files =
+        PlanConversions(CollectInputs(options.paths, options.recursive), settings);
     Tally tally;
     RunInOrder(
-        files.size(), options.workers,
-        [&](std::size_t i) { Convert(files[i], settings); },
+        files.size(), options.workers, [&](std::size_t i) { Convert(files[i], settings); },
         [&](std::size_t i) { Report(files[i], options.quiet, tally); });
     if (!options.quiet)
         std::printf("%d converted, %d skipped, %d failed\n", tally.converted, tally.skipped, tally.failed);

@@ -43,8 +43,7 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
     std::vector<Examination> results(inputs.size());
     bool failed = false;
     RunInOrder(
-        inputs.size(), options.workers,
-        [&](std::size_t i) { results[i] = Examine(inputs[i]); },
+        inputs.size(), options.workers, [&](std::size_t i) { results[i] = Examine(inputs[i]); },
         [&](std::size_t i) {
             if (results[i].problem.empty()) {
                 report(results[i]);
@@ -63,7 +62,8 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
 void PrintProbe(const Examination &e) {
     const QdxContainerInfo &info = e.info;
     if (info.probe > 0)
-        std::printf("%s: container, data at offset %lld\n", e.path.c_str(), static_cast<long long>(info.stream_offset));
+        std::printf("%s: container, data at offset %lld\n", e.path.c_str(),
+                    static_cast<long long>(info.stream_offset));
     else if (info.has_magic)
         std::printf("%s: plain (starts like a container, but has no data marker)\n", e.path.c_str());
     else
@@ -81,7 +81,8 @@ std::string HeaderText(const QdxContainerInfo &info) {
 }
 
 std::string StreamText(const QdxContainerInfo &info) {
-    if (info.stream_length == 0 && !info.stream_ended) return "none at offset " + GroupedNumber(info.stream_offset);
+    if (info.stream_length == 0 && !info.stream_ended)
+        return "none at offset " + GroupedNumber(info.stream_offset);
     std::string text = "at offset " + GroupedNumber(info.stream_offset) + ", " + Bytes(info.stream_length);
     if (!info.stream_ended) return text + ", no end";
     return text + (info.adler_ok ? ", ends, check value right" : ", ends, check value wrong or missing");
@@ -143,7 +144,8 @@ bool SingleFile(const Options &options, const std::vector<InputFile> &inputs) {
 
 int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
     if (SingleFile(options, inputs))
-        return ExamineAll(options, inputs, [](const Examination &e) { std::printf("%s\n", InfoJson(e).c_str()); });
+        return ExamineAll(options, inputs,
+                          [](const Examination &e) { std::printf("%s\n", InfoJson(e).c_str()); });
     bool first = true;
     std::printf("[");
     const int status = ExamineAll(options, inputs, [&](const Examination &e) {

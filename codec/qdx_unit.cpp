@@ -28,7 +28,7 @@ const unsigned char FixedBytes[2] = {0x87, 0x65};
 const unsigned char DataStartMarker = 0x08;
 const unsigned char ContainerTrailer[2] = {0xDE, 0xF3};
 const int HeaderSize = 9;
-const int SizeFieldsEnd = 6;    // the size fields end here; a shorter file has no ExpectedSize
+const int SizeFieldsEnd = 6;  // the size fields end here; a shorter file has no ExpectedSize
 const int DataStartScanLength = 129;
 const int64_t ChunkSizeForNoHeader = 6;  // the chunk buffer is this many times the file size
 const int32_t SizeMismatchFactor = -10000;
@@ -81,12 +81,11 @@ bool OpenSource(const char *name, Source *source) {
 bool IsSameFile(const Source &source, const char *target) {
 #ifdef _WIN32
     std::error_code error;
-    return std::filesystem::equivalent(std::filesystem::u8path(source.name),
-                                       std::filesystem::u8path(target), error);
+    return std::filesystem::equivalent(std::filesystem::u8path(source.name), std::filesystem::u8path(target),
+                                       error);
 #else
     struct stat info;
-    return stat(target, &info) == 0 && info.st_dev == source.info.st_dev &&
-           info.st_ino == source.info.st_ino;
+    return stat(target, &info) == 0 && info.st_dev == source.info.st_dev && info.st_ino == source.info.st_ino;
 #endif
 }
 
@@ -314,8 +313,7 @@ int32_t DecompressFileEx(const char *source, const char *target, ChunkCallback c
     if (!Finish(out) || writeFailed) return QDX_ERR_TARGET;
 
     if (!layout.hasExpectedSize) return StreamResult(zlibResult, stopped, total);
-    return total == layout.expectedSize ? static_cast<int32_t>(total)
-                                        : MismatchResult(layout.expectedSize);
+    return total == layout.expectedSize ? static_cast<int32_t>(total) : MismatchResult(layout.expectedSize);
 }
 
 int32_t DecompressFile(const char *source, const char *target) {
@@ -410,8 +408,14 @@ const char *ResultText(int32_t result) {
     }
 }
 
-const char *VersionText(void) { return "1.04.7"; }
-const char *AuthorText(void) { return "Tarvel"; }
-const char *ReleaseDateText(void) { return "17th July 2004"; }
+const char *VersionText(void) {
+    return "1.04.7";
+}
+const char *AuthorText(void) {
+    return "Tarvel";
+}
+const char *ReleaseDateText(void) {
+    return "17th July 2004";
+}
 
 }  // extern "C"

@@ -37,14 +37,14 @@ typedef int32_t (*ChunkCallback)(const unsigned char *buffer, int32_t count);
 
 /* Result codes shared by the routines below. */
 enum {
-    QDX_ERR_SOURCE = -1,      /* the source can't be opened or read, or isn't a regular file;
-                                 from the decompressor also: a stop asked by the callback
-                                 of a source without ExpectedSize */
-    QDX_ERR_TARGET = -2,      /* the target can't be created or written (also a short write,
-                                 a failed flush or close, or a target that is the source) */
-    QDX_ERR_INFLATE_INIT = -3,/* inflateInit failed */
-    QDX_ERR_TOO_BIG = -4      /* a buffer size doesn't fit a signed 32-bit integer, or an
-                                 allocation failed: nothing was converted */
+    QDX_ERR_SOURCE = -1,       /* the source can't be opened or read, or isn't a regular file;
+                                  from the decompressor also: a stop asked by the callback
+                                  of a source without ExpectedSize */
+    QDX_ERR_TARGET = -2,       /* the target can't be created or written (also a short write,
+                                  a failed flush or close, or a target that is the source) */
+    QDX_ERR_INFLATE_INIT = -3, /* inflateInit failed */
+    QDX_ERR_TOO_BIG = -4       /* a buffer size doesn't fit a signed 32-bit integer, or an
+                                  allocation failed: nothing was converted */
 };
 
 /* CompressFile / CompressFileEx: turn the plain file `source` into the
@@ -148,9 +148,9 @@ int32_t InspectContainer(const char *name, QdxContainerInfo *info);
 const char *ResultText(int32_t result);
 
 /* The program's version, author and release date. */
-const char *VersionText(void);      /* "1.04.7" */
-const char *AuthorText(void);       /* "Tarvel" */
-const char *ReleaseDateText(void);  /* "17th July 2004" */
+const char *VersionText(void);     /* "1.04.7" */
+const char *AuthorText(void);      /* "Tarvel" */
+const char *ReleaseDateText(void); /* "17th July 2004" */
 
 #ifdef __cplusplus
 }

@@ -131,8 +131,8 @@ void WriteInput(const std::string &name, const uint8_t *data, size_t size) {
     Check(std::fclose(file) == 0, "can't close the input file");
 }
 
-void CheckInspect(int32_t result, const QdxContainerInfo &info, const Expected &e,
-                  const uint8_t *data, size_t size) {
+void CheckInspect(int32_t result, const QdxContainerInfo &info, const Expected &e, const uint8_t *data,
+                  size_t size) {
     Check(result == 0, "InspectContainer failed on a readable file");
     Check(info.probe == e.probe, "InspectContainer's probe differs from the marker scan");
     Check(info.has_magic == e.hasMagic, "has_magic wrong");
@@ -154,8 +154,7 @@ void CheckInspect(int32_t result, const QdxContainerInfo &info, const Expected &
     Check(!info.adler_ok || info.has_trailer == trailerFollows, "has_trailer misses DE F3");
 }
 
-void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &info,
-                     const Expected &e) {
+void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &info, const Expected &e) {
     Check(out.exists, "no target file after decompressing");
     Check(out.size == chunks.bytes && out.digest == chunks.digest,
           "target differs from the chunks handed to the callback");
@@ -167,8 +166,7 @@ void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &
     if (e.hasExpectedSize) {
         // Only the size counts: the number written, or the mismatch code.
         const int32_t size = e.expectedSize;
-        Check(result == (out.size == size ? size : -10000 * size),
-              "result does not follow the size written");
+        Check(result == (out.size == size ? size : -10000 * size), "result does not follow the size written");
         return;
     }
     const bool streamComplete = info.stream_ended && info.adler_ok;
@@ -185,7 +183,9 @@ void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &
 
 std::string Folder;  // a private temporary folder, made once
 
-void RemoveFolder() { rmdir(Folder.c_str()); }
+void RemoveFolder() {
+    rmdir(Folder.c_str());
+}
 
 }  // namespace
 

@@ -26,8 +26,7 @@ void Die(const std::string &what) {
 void Save(const std::string &name, const Bytes &bytes) {
     const std::string path = Folder + "/" + name;
     std::FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
-        std::fclose(file) != 0)
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
         Die("can't write " + path);
 }
 
@@ -37,7 +36,8 @@ Bytes Load(const std::string &path) {
     Bytes bytes;
     unsigned char block[4096];
     size_t got;
-    while ((got = std::fread(block, 1, sizeof block, file)) > 0) bytes.insert(bytes.end(), block, block + got);
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0)
+        bytes.insert(bytes.end(), block, block + got);
     std::fclose(file);
     return bytes;
 }
@@ -92,9 +92,15 @@ Bytes ZlibStream(const Bytes &plain, int level, const Bytes &dictionary = {}) {
 
 // A container around `stream` whose size fields say sizeWord + sizeByte.
 Bytes Wrap(const Bytes &stream, unsigned sizeWord, unsigned sizeByte) {
-    Bytes c = {0x12, 0x34, 0x00, static_cast<unsigned char>(sizeWord & 0xFF),
-               static_cast<unsigned char>(sizeWord >> 8), static_cast<unsigned char>(sizeByte),
-               0x87, 0x65, 0x08};
+    Bytes c = {0x12,
+               0x34,
+               0x00,
+               static_cast<unsigned char>(sizeWord & 0xFF),
+               static_cast<unsigned char>(sizeWord >> 8),
+               static_cast<unsigned char>(sizeByte),
+               0x87,
+               0x65,
+               0x08};
     c.insert(c.end(), stream.begin(), stream.end());
     c.insert(c.end(), {0xDE, 0xF3});
     return c;
@@ -107,8 +113,7 @@ Bytes Cat(Bytes a, const Bytes &b) {
 
 void WriteCodecContainers() {
     const size_t sizes[] = {0, 1, 5, 264, 2053, 4660, 20000, 65536, 70000};
-    for (size_t size : sizes)
-        Save("codec-page-" + std::to_string(size), CodecContainer(Page(size)));
+    for (size_t size : sizes) Save("codec-page-" + std::to_string(size), CodecContainer(Page(size)));
     Save("codec-noise-3000", CodecContainer(Noise(3000)));
 }
 

@@ -51,13 +51,11 @@ const NameCase kPackedTargets[] = {
 };
 
 TEST(BatchNames, ContainersUnpackToTheirPlainNames) {
-    for (const auto &c : kPlainTargets)
-        EXPECT_EQ(qdx::PlainTargetName(c.source), c.expected) << c.source;
+    for (const auto &c : kPlainTargets) EXPECT_EQ(qdx::PlainTargetName(c.source), c.expected) << c.source;
 }
 
 TEST(BatchNames, PlainFilesPackToTheirContainerNames) {
-    for (const auto &c : kPackedTargets)
-        EXPECT_EQ(qdx::PackedTargetName(c.source), c.expected) << c.source;
+    for (const auto &c : kPackedTargets) EXPECT_EQ(qdx::PackedTargetName(c.source), c.expected) << c.source;
 }
 
 TEST(BatchNames, AnHtmlPageComesBackAsHtm) {
@@ -99,8 +97,8 @@ TEST(PathTerms, FilterIndexSuitsTheExtension) {
         const char *name;
         int index;
     } cases[] = {
-        {"index.QDX", 1}, {"page.htm", 2},    {"notes.txt", 3},  {"page.html", 4},
-        {"page.htm_z", 4}, {"script.jsz", 4}, {"name.", 4},      {"README", 2},
+        {"index.QDX", 1},         {"page.htm", 2},         {"notes.txt", 3}, {"page.html", 4},
+        {"page.htm_z", 4},        {"script.jsz", 4},       {"name.", 4},     {"README", 2},
         {"/in/my.dir/README", 2}, {"/in/my.txt/x.Txt", 3},
     };
     for (const auto &c : cases) EXPECT_EQ(qdx::FilterIndexForExt(c.name), c.index) << c.name;

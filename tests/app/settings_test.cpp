@@ -15,14 +15,12 @@ using namespace qdx;
 
 namespace {
 
-QByteArray ReadBytes(const QString &path)
-{
+QByteArray ReadBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-void WriteBytes(const QString &path, const QByteArray &bytes)
-{
+void WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(bytes), bytes.size());
@@ -81,15 +79,13 @@ const IntegerCase IntegerCases[] = {
     {"\xd9\xa3", 7, 7},  // ARABIC-INDIC DIGIT THREE is no decimal digit here
 };
 
-TEST(IniValues, IntegersReadAsTheTableSays)
-{
+TEST(IniValues, IntegersReadAsTheTableSays) {
     for (const IntegerCase &c : IntegerCases)
         EXPECT_EQ(ParseIniInteger(QString::fromUtf8(c.text), c.defaultValue), c.expected)
             << "text \"" << c.text << "\"";
 }
 
-TEST(IniValues, IntegersWrittenInDecimalReadBack)
-{
+TEST(IniValues, IntegersWrittenInDecimalReadBack) {
     for (int32_t value : {0, 1, -1, 255, -2147483640, INT32_MAX, INT32_MIN}) {
         EXPECT_EQ(ParseIniInteger(IniIntegerText(value), 42), value);
     }
@@ -97,16 +93,15 @@ TEST(IniValues, IntegersWrittenInDecimalReadBack)
     EXPECT_EQ(IniIntegerText(255), QStringLiteral("255"));
 }
 
-TEST(IniValues, BooleansAreIntegersOtherThanZero)
-{
+TEST(IniValues, BooleansAreIntegersOtherThanZero) {
     struct Case {
         const char *text;
         bool defaultValue;
         bool expected;
     } const cases[] = {
-        {"1", false, true},  {"0", true, false},   {"2", false, true},   {"-1", false, true},
-        {"$0", true, false}, {"0x10", false, true}, {"yes", false, false}, {"yes", true, true},
-        {"true", false, false}, {"", true, true},  {"", false, false},
+        {"1", false, true},     {"0", true, false},    {"2", false, true},    {"-1", false, true},
+        {"$0", true, false},    {"0x10", false, true}, {"yes", false, false}, {"yes", true, true},
+        {"true", false, false}, {"", true, true},      {"", false, false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ParseIniBool(QString::fromUtf8(c.text), c.defaultValue), c.expected)
@@ -153,8 +148,7 @@ const QByteArray HandWritten =
     "b = /web/b.htm \r\n"
     "a=/web/a-again.htm\r\n";
 
-TEST_F(SettingsFileTest, HandWrittenFileReadsWithProfileRules)
-{
+TEST_F(SettingsFileTest, HandWrittenFileReadsWithProfileRules) {
     WriteBytes(path_, HandWritten);
     SettingsFile ini(path_);
     ASSERT_TRUE(ini.Load());
@@ -189,16 +183,15 @@ TEST_F(SettingsFileTest, HandWrittenFileReadsWithProfileRules)
     EXPECT_TRUE(ini.ReadBool("nowhere", "key", true));
 }
 
-TEST_F(SettingsFileTest, SectionEntriesComeInFileOrderWithDuplicatesAndEmptyValues)
-{
+TEST_F(SettingsFileTest, SectionEntriesComeInFileOrderWithDuplicatesAndEmptyValues) {
     WriteBytes(path_, HandWritten);
     SettingsFile ini(path_);
     ASSERT_TRUE(ini.Load());
 
     const QVector<IniEntry> files = ini.ReadSection("FILES");
     ASSERT_EQ(files.size(), 5);
-    const char *const expected[][2] = {{"c", "/web/c.htm"}, {"a", "/web/a.htm"}, {"3", ""},
-                                       {"b", "/web/b.htm"}, {"a", "/web/a-again.htm"}};
+    const char *const expected[][2] = {
+        {"c", "/web/c.htm"}, {"a", "/web/a.htm"}, {"3", ""}, {"b", "/web/b.htm"}, {"a", "/web/a-again.htm"}};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(files[i].key, QString::fromUtf8(expected[i][0])) << i;
         EXPECT_EQ(files[i].value, QString::fromUtf8(expected[i][1])) << i;
@@ -206,8 +199,7 @@ TEST_F(SettingsFileTest, SectionEntriesComeInFileOrderWithDuplicatesAndEmptyValu
     EXPECT_TRUE(ini.ReadSection("missing").isEmpty());
 }
 
-TEST_F(SettingsFileTest, StringsAreCutAt2047Characters)
-{
+TEST_F(SettingsFileTest, StringsAreCutAt2047Characters) {
     const QByteArray longValue(3000, 'x');
     WriteBytes(path_, "[s]\nlong=" + longValue + "\n" + "exact=" + QByteArray(2047, 'y') + "\n");
     SettingsFile ini(path_);
@@ -217,8 +209,7 @@ TEST_F(SettingsFileTest, StringsAreCutAt2047Characters)
     EXPECT_EQ(ini.ReadSection("s").at(0).value.size(), 2047);
 }
 
-TEST_F(SettingsFileTest, MissingFileReadsAsEmptyAndCreatingTouchesNothing)
-{
+TEST_F(SettingsFileTest, MissingFileReadsAsEmptyAndCreatingTouchesNothing) {
     SettingsFile ini(path_);
     EXPECT_EQ(ini.ReadInteger("window", "Left", 1), 1);
     ASSERT_TRUE(ini.Load());
@@ -227,8 +218,7 @@ TEST_F(SettingsFileTest, MissingFileReadsAsEmptyAndCreatingTouchesNothing)
     EXPECT_FALSE(QFile::exists(path_));
 }
 
-TEST_F(SettingsFileTest, Utf8ValuesAndByteOrderMarkRead)
-{
+TEST_F(SettingsFileTest, Utf8ValuesAndByteOrderMarkRead) {
     WriteBytes(path_, "\xEF\xBB\xBF[Files]\n0=/home/zo\xC3\xAB/caf\xC3\xA9 & co.htm\n");
     SettingsFile ini(path_);
     ASSERT_TRUE(ini.Load());
@@ -238,8 +228,7 @@ TEST_F(SettingsFileTest, Utf8ValuesAndByteOrderMarkRead)
 // ---- Writing ----
 
 // SimpleIni's layout: key=value lines, two blank lines between sections.
-TEST_F(SettingsFileTest, WritingANewFileGivesPlainKeyValueLines)
-{
+TEST_F(SettingsFileTest, WritingANewFileGivesPlainKeyValueLines) {
     SettingsFile ini(path_);
     ASSERT_TRUE(ini.Load());
     ini.WriteInteger("window", "Left", 1);
@@ -249,21 +238,19 @@ TEST_F(SettingsFileTest, WritingANewFileGivesPlainKeyValueLines)
     ini.WriteInteger("editor", "fontcolor", -2147483640);
     ini.WriteBool("editor", "fontstyle.bold", true);
     ASSERT_TRUE(ini.Save());
-    EXPECT_EQ(ReadBytes(path_),
-              QByteArray("[window]\n"
-                         "Left=1\n"
-                         "Top=-20\n"
-                         "Max=0\n"
-                         "\n"
-                         "\n"
-                         "[editor]\n"
-                         "fontname=MS Sans Serif\n"
-                         "fontcolor=-2147483640\n"
-                         "fontstyle.bold=1\n"));
+    EXPECT_EQ(ReadBytes(path_), QByteArray("[window]\n"
+                                           "Left=1\n"
+                                           "Top=-20\n"
+                                           "Max=0\n"
+                                           "\n"
+                                           "\n"
+                                           "[editor]\n"
+                                           "fontname=MS Sans Serif\n"
+                                           "fontcolor=-2147483640\n"
+                                           "fontstyle.bold=1\n"));
 }
 
-TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace)
-{
+TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace) {
     WriteBytes(path_,
                "; kept\n"
                "\n"
@@ -282,22 +269,21 @@ TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace)
     ini.EraseSection("files");
     ini.WriteString("Files", "0", "/y");
     ASSERT_TRUE(ini.Save());
-    EXPECT_EQ(ReadBytes(path_),
-              QByteArray("; kept\n"
-                         "\n"
-                         "\n"
-                         "[Other]\n"
-                         "note=stays\n"
-                         "\n"
-                         "\n"
-                         "[WINDOW]\n"
-                         "Left=11\n"
-                         "Top=7\n"
-                         "Width=500\n"
-                         "\n"
-                         "\n"
-                         "[Files]\n"
-                         "0=/y\n"));
+    EXPECT_EQ(ReadBytes(path_), QByteArray("; kept\n"
+                                           "\n"
+                                           "\n"
+                                           "[Other]\n"
+                                           "note=stays\n"
+                                           "\n"
+                                           "\n"
+                                           "[WINDOW]\n"
+                                           "Left=11\n"
+                                           "Top=7\n"
+                                           "Width=500\n"
+                                           "\n"
+                                           "\n"
+                                           "[Files]\n"
+                                           "0=/y\n"));
 
     SettingsFile again(path_);
     ASSERT_TRUE(again.Load());
@@ -305,8 +291,7 @@ TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace)
     EXPECT_EQ(again.ReadSection("files").size(), 1);
 }
 
-TEST_F(SettingsFileTest, SaveCreatesTheMissingFolder)
-{
+TEST_F(SettingsFileTest, SaveCreatesTheMissingFolder) {
     const QString nested = PathOf(QStringLiteral("config/qdx/qdx.ini"));
     SettingsFile ini(nested);
     ASSERT_TRUE(ini.Load());
@@ -315,8 +300,7 @@ TEST_F(SettingsFileTest, SaveCreatesTheMissingFolder)
     EXPECT_EQ(ReadBytes(nested), QByteArray("[window]\nMax=1\n"));
 }
 
-TEST_F(SettingsFileTest, FailedSaveLeavesNothingHalfWritten)
-{
+TEST_F(SettingsFileTest, FailedSaveLeavesNothingHalfWritten) {
     // The folder can't be created: a plain file stands where it should be.
     WriteBytes(PathOf(QStringLiteral("blocker")), "x");
     SettingsFile blocked(PathOf(QStringLiteral("blocker/qdx.ini")));
@@ -337,8 +321,7 @@ TEST_F(SettingsFileTest, FailedSaveLeavesNothingHalfWritten)
               QStringList{QStringLiteral("blocker")});
 }
 
-TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges)
-{
+TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges) {
     SettingsFile mine(path_);
     ASSERT_TRUE(mine.Load());
     WriteBytes(path_, "[Files]\n0=/from/other/copy\n");
@@ -352,13 +335,11 @@ TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges)
 
 class SettingsPathTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder_.filePath(QStringLiteral("home-config"))));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (savedConfigHome_.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
@@ -368,8 +349,7 @@ protected:
     QByteArray savedConfigHome_;
 };
 
-TEST_F(SettingsPathTest, BesideTheProgramWhenItCanBeWrittenThere)
-{
+TEST_F(SettingsPathTest, BesideTheProgramWhenItCanBeWrittenThere) {
     EXPECT_EQ(DefaultSettingsPath(folder_.filePath(QStringLiteral("qdx"))),
               folder_.filePath(QStringLiteral("qdx.ini")));
     EXPECT_EQ(DefaultSettingsPath(folder_.filePath(QStringLiteral("qdx.bin"))),
@@ -379,8 +359,7 @@ TEST_F(SettingsPathTest, BesideTheProgramWhenItCanBeWrittenThere)
               folder_.filePath(QStringLiteral("tool.ini")));
 }
 
-TEST_F(SettingsPathTest, UserConfigFolderOtherwise)
-{
+TEST_F(SettingsPathTest, UserConfigFolderOtherwise) {
     const QString userFile = folder_.filePath(QStringLiteral("home-config/qdx/qdx.ini"));
     // The program's folder does not exist (so nothing can be created there).
     EXPECT_EQ(DefaultSettingsPath(folder_.filePath(QStringLiteral("gone/qdx"))), userFile);
@@ -391,16 +370,13 @@ TEST_F(SettingsPathTest, UserConfigFolderOtherwise)
 
 // ---- Recent files ----
 
-QStringList AddedInTurn(const QStringList &names)
-{
+QStringList AddedInTurn(const QStringList &names) {
     RecentFiles list(QLocale(QLocale::English, QLocale::UnitedStates));
-    for (const QString &name : names)
-        list.Add(name);
+    for (const QString &name : names) list.Add(name);
     return list.Names();
 }
 
-TEST(RecentFilesList, SortedWithoutRegardToCaseFirstSpellingKept)
-{
+TEST(RecentFilesList, SortedWithoutRegardToCaseFirstSpellingKept) {
     struct Case {
         const char *what;
         QStringList added;
@@ -415,19 +391,16 @@ TEST(RecentFilesList, SortedWithoutRegardToCaseFirstSpellingKept)
         {"accents are not case", {"/w/resume", "/w/r\u00e9sum\u00e9"}, {"/w/resume", "/w/r\u00e9sum\u00e9"}},
         {"ampersand kept as is", {"/w/b&c.htm", "/w/a.htm"}, {"/w/a.htm", "/w/b&c.htm"}},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(AddedInTurn(c.added), c.expected) << c.what;
+    for (const Case &c : cases) EXPECT_EQ(AddedInTurn(c.added), c.expected) << c.what;
 }
 
-TEST(RecentFilesList, AddTellsWhetherTheNameWasNewAndHasNoSizeLimit)
-{
+TEST(RecentFilesList, AddTellsWhetherTheNameWasNewAndHasNoSizeLimit) {
     RecentFiles list;
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_TRUE(list.Add("/w/one"));
     EXPECT_FALSE(list.Add("/W/ONE"));
     EXPECT_EQ(list.At(0), QStringLiteral("/w/one"));
-    for (int i = 0; i < 40; ++i)
-        list.Add(QStringLiteral("/w/file%1.htm").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 40; ++i) list.Add(QStringLiteral("/w/file%1.htm").arg(i, 2, 10, QLatin1Char('0')));
     EXPECT_EQ(list.Count(), 41);
     EXPECT_EQ(list.At(0), QStringLiteral("/w/file00.htm"));
     EXPECT_EQ(list.At(40), QStringLiteral("/w/one"));

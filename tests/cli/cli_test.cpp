@@ -29,7 +29,8 @@ struct Result {
 
 // Text that compresses like a web page, the same every run.
 Bytes Page(std::size_t size) {
-    static const char words[][12] = {"<p>", "device ", "status ", "</p>\r\n", "<td>", "value=", "42 ", "</td>"};
+    static const char words[][12] = {"<p>",  "device ", "status ", "</p>\r\n",
+                                     "<td>", "value=",  "42 ",     "</td>"};
     Bytes page;
     uint32_t state = 12345;
     while (page.size() < size) {
@@ -51,8 +52,9 @@ Bytes Zlib(const Bytes &plain) {
 // zlib stream, trailer.
 Bytes Container(const Bytes &plain) {
     const std::size_t n = plain.size() & 0xFFFF;
-    Bytes bytes = {0x12, 0x34, 0x00, 0x00, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n & 0xFF),
-                   0x87, 0x65, 0x08};
+    Bytes bytes = {
+        0x12, 0x34, 0x00, 0x00, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n & 0xFF),
+        0x87, 0x65, 0x08};
     if (!plain.empty()) {
         const Bytes stream = Zlib(plain);
         bytes.insert(bytes.end(), stream.begin(), stream.end());
@@ -80,7 +82,8 @@ protected:
     std::vector<std::string> Temporaries(const fs::path &folder) const {
         std::vector<std::string> found;
         for (const auto &entry : fs::directory_iterator(dir_ / folder))
-            if (entry.path().filename().string().rfind(".qdxtool-", 0) == 0) found.push_back(entry.path().string());
+            if (entry.path().filename().string().rfind(".qdxtool-", 0) == 0)
+                found.push_back(entry.path().string());
         return found;
     }
 
@@ -153,9 +156,9 @@ TEST_F(Qdxtool, PackedFilesUnpackToTheSameBytes) {
         std::size_t size;
         const char *packed, *unpacked;
     } cases[] = {
-        {"empty.htm", 0, "empty.qdx", "empty.htm"},  {"one.js", 1, "one.jsz", "one.js"},
-        {"five.dl", 5, "five.dlz", "five.dl"},       {"page.html", 4660, "page.qdx", "page.htm"},
-        {"noext", 300, "noext.z", "noext"},          {"photo.gif", 2053, "photo.gif_z", "photo.gif"},
+        {"empty.htm", 0, "empty.qdx", "empty.htm"}, {"one.js", 1, "one.jsz", "one.js"},
+        {"five.dl", 5, "five.dlz", "five.dl"},      {"page.html", 4660, "page.qdx", "page.htm"},
+        {"noext", 300, "noext.z", "noext"},         {"photo.gif", 2053, "photo.gif_z", "photo.gif"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -163,7 +166,8 @@ TEST_F(Qdxtool, PackedFilesUnpackToTheSameBytes) {
         Write(c.name, plain);
         const Result pack = Run({"pack", "-o", "packed", c.name});
         EXPECT_EQ(pack.status, 0) << pack.err;
-        EXPECT_EQ(pack.out, std::string(c.name) + " ----> packed/" + c.packed + "\n1 converted, 0 skipped, 0 failed\n");
+        EXPECT_EQ(pack.out,
+                  std::string(c.name) + " ----> packed/" + c.packed + "\n1 converted, 0 skipped, 0 failed\n");
         EXPECT_EQ(pack.err, "");
         EXPECT_EQ(Read(std::string("packed/") + c.packed), Container(plain));
 
@@ -244,13 +248,17 @@ TEST_F(Qdxtool, LargeFilesConvertWholeWithAWarningAboutTheSizeField) {
     Write("big.htm", big);
     const Result pack = Run({"pack", "big.htm"});
     EXPECT_EQ(pack.status, 0);
-    EXPECT_EQ(pack.err, "qdxtool: big.htm: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
+    EXPECT_EQ(
+        pack.err,
+        "qdxtool: big.htm: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
     EXPECT_EQ(Read("big.qdx"), Container(big));
 
     const Result unpack = Run({"unpack", "-o", "out", "big.qdx"});
     EXPECT_EQ(unpack.status, 0);
     EXPECT_EQ(unpack.out, "big.qdx ----> out/big.htm\n1 converted, 0 skipped, 0 failed\n");
-    EXPECT_EQ(unpack.err, "qdxtool: big.qdx: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
+    EXPECT_EQ(
+        unpack.err,
+        "qdxtool: big.qdx: warning: 70,000 bytes; the header's size field holds only the low 16 bits (4,464)\n");
     EXPECT_EQ(Read("out/big.htm"), big);
 
     Bytes cut = Read("big.qdx");
@@ -326,10 +334,11 @@ TEST_F(Qdxtool, RecursionMirrorsTheTreeUnderTheOutputFolder) {
 
     const Result beside = Run({"unpack", "-r", "out/"});
     EXPECT_EQ(beside.status, 0) << beside.err;
-    EXPECT_EQ(beside.out, "out/index.qdx ----> out/index.htm\n"
-                          "out/js/app.jsz ----> out/js/app.js\n"
-                          "out/js/lib/util.dlz ----> out/js/lib/util.dl\n"
-                          "3 converted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(beside.out,
+              "out/index.qdx ----> out/index.htm\n"
+              "out/js/app.jsz ----> out/js/app.js\n"
+              "out/js/lib/util.dlz ----> out/js/lib/util.dl\n"
+              "3 converted, 0 skipped, 0 failed\n");
 }
 
 TEST_F(Qdxtool, ParallelWorkersReportInInputOrder) {
@@ -341,9 +350,17 @@ TEST_F(Qdxtool, ParallelWorkersReportInInputOrder) {
         arguments.push_back(name);
     }
     arguments.push_back("missing.htm");
-    const Result one = Run([&] { auto a = arguments; a.insert(a.begin() + 1, {"-j", "1"}); return a; }());
+    const Result one = Run([&] {
+        auto a = arguments;
+        a.insert(a.begin() + 1, {"-j", "1"});
+        return a;
+    }());
     fs::remove_all(dir_ / "out");
-    const Result four = Run([&] { auto a = arguments; a.insert(a.begin() + 1, "-j4"); return a; }());
+    const Result four = Run([&] {
+        auto a = arguments;
+        a.insert(a.begin() + 1, "-j4");
+        return a;
+    }());
     EXPECT_EQ(one.status, 1);
     EXPECT_EQ(four.status, 1);
     EXPECT_EQ(four.out, one.out);
@@ -392,19 +409,24 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
 
     const Result one = Run({"info", "--json", "page.qdx"});
     EXPECT_EQ(one.status, 0);
-    EXPECT_EQ(one.out,
-              "{\"file\": \"page.qdx\", \"container\": true, \"probe\": 9, \"magic\": true, \"size_field\": 15, "
-              "\"file_size\": " + std::to_string(page.size()) + ", \"stream_offset\": 9, \"stream_length\": " +
-                  std::to_string(page.size() - 11) + ", \"stream_ended\": true, "
-              "\"check_value_ok\": true, \"decoded_size\": 15, \"trailer\": true, \"state\": \"complete\", "
-              "\"problem\": null, \"warning\": null}\n");
+    EXPECT_EQ(
+        one.out,
+        "{\"file\": \"page.qdx\", \"container\": true, \"probe\": 9, \"magic\": true, \"size_field\": 15, "
+        "\"file_size\": " +
+            std::to_string(page.size()) +
+            ", \"stream_offset\": 9, \"stream_length\": " + std::to_string(page.size() - 11) +
+            ", \"stream_ended\": true, "
+            "\"check_value_ok\": true, \"decoded_size\": 15, \"trailer\": true, \"state\": \"complete\", "
+            "\"problem\": null, \"warning\": null}\n");
     Write("tab\there\xff.z", Container(Text("x")));  // a control character and a byte that is no UTF-8
     const Result several = Run({"info", "--json", "plain.txt", "we\"ird\\name.z", "tab\there\xff.z"});
     EXPECT_NE(several.out.find("{\"file\": \"tab\\there\\ufffd.z\", "), std::string::npos) << several.out;
     EXPECT_EQ(several.out.rfind("[\n  {\"file\": \"plain.txt\"", 0), 0u) << several.out;
-    EXPECT_NE(several.out.find("},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"container\": true"), std::string::npos)
+    EXPECT_NE(several.out.find("},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"container\": true"),
+              std::string::npos)
         << several.out;
-    EXPECT_NE(several.out.find("\"state\": \"not_container\", \"problem\": \"not a container\""), std::string::npos);
+    EXPECT_NE(several.out.find("\"state\": \"not_container\", \"problem\": \"not a container\""),
+              std::string::npos);
     EXPECT_EQ(several.out.substr(several.out.size() - 4), "}\n]\n");
 
     const Result text = Run({"info", "page.qdx"});
@@ -421,7 +443,8 @@ TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
     Write("huge.htm", Page(24 << 20));
     const pid_t child = Start({"pack", "-o", "out", "huge.htm"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while ((!fs::exists(dir_ / "out") || Temporaries("out").empty()) && std::chrono::steady_clock::now() < deadline)
+    while ((!fs::exists(dir_ / "out") || Temporaries("out").empty()) &&
+           std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_EQ(Temporaries("out").size(), 1u);
     ::kill(child, SIGTERM);
@@ -447,7 +470,8 @@ TEST_F(Qdxtool, UsageErrorsExitWithTwo) {
         const Result run = Run(arguments);
         EXPECT_EQ(run.status, 2) << ::testing::PrintToString(arguments);
         EXPECT_EQ(run.out, "");
-        EXPECT_NE(run.err.find("\nTry 'qdxtool --help' for more information.\n"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("\nTry 'qdxtool --help' for more information.\n"), std::string::npos)
+            << run.err;
     }
     const Result help = Run({"unpack", "--help"});
     EXPECT_EQ(help.status, 0);

@@ -23,9 +23,8 @@ class Codec : public ::testing::Test {
 protected:
     void SetUp() override {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() /
-               (std::string("qdx_codec_") + info->test_suite_name() + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
+        dir_ = fs::temp_directory_path() / (std::string("qdx_codec_") + info->test_suite_name() + "_" +
+                                            info->name() + "_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -39,8 +38,8 @@ protected:
 
     std::string Write(const std::string &name, const Bytes &bytes) const {
         const std::string path = Path(name);
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
 
@@ -63,8 +62,9 @@ protected:
 
 // HTML-like text of `size` bytes; `seed` varies it.
 Bytes Page(size_t size, unsigned seed = 1) {
-    static const char *words[] = {"<p>", "device ", "status ", "</p>\r\n", "<td>", "value=", "42 ",
-                                  "</td>", "admin ", "<a href=\"index.htm\">", "</a>", "\r\n"};
+    static const char *words[] = {"<p>",    "device ", "status ", "</p>\r\n", "<td>",
+                                  "value=", "42 ",     "</td>",   "admin ",   "<a href=\"index.htm\">",
+                                  "</a>",   "\r\n"};
     std::mt19937 random(seed);
     Bytes page;
     while (page.size() < size) {
@@ -92,8 +92,15 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 }
 
 Bytes Header(unsigned sizeWord, unsigned char sizeByte) {
-    return {0x12, 0x34, 0x00, static_cast<unsigned char>(sizeWord & 0xFF),
-            static_cast<unsigned char>(sizeWord >> 8), sizeByte, 0x87, 0x65, 0x08};
+    return {0x12,
+            0x34,
+            0x00,
+            static_cast<unsigned char>(sizeWord & 0xFF),
+            static_cast<unsigned char>(sizeWord >> 8),
+            sizeByte,
+            0x87,
+            0x65,
+            0x08};
 }
 
 const Bytes Trailer = {0xDE, 0xF3};
@@ -214,7 +221,8 @@ TEST_F(Codec, ContainersFromOtherWritersDecodeTheSame) {
         {"other size split", Join({Header(45, 255), standard, Trailer})},
         {"no trailer", Join({Header(0x100, 44), standard})},
         {"other trailer", Join({Header(0x100, 44), standard, {0x00, 0x00, 0xFF}})},
-        {"bytes 6 to 8 changed", [&] {
+        {"bytes 6 to 8 changed",
+         [&] {
              Bytes c = Join({Header(0x100, 44), standard, Trailer});
              c[6] = c[7] = c[8] = 0;
              return c;
@@ -234,9 +242,7 @@ TEST_F(Codec, SourcesOf64KiBAndMoreDecodeWhollyButFailTheSizeCheck) {
         int32_t result;
         int32_t chunk;  // every chunk but the last has this size
     } cases[] = {
-        {4660, 4660, 4660},
-        {70000, -44640000, 4480},
-        {65536, 0, 0},  // chunk size: 6 x the container's size
+        {4660, 4660, 4660}, {70000, -44640000, 4480}, {65536, 0, 0},  // chunk size: 6 x the container's size
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.size);
@@ -327,7 +333,8 @@ TEST_F(Codec, SourcesWithoutExpectedSizeSucceedOnlyWhenTheStreamEnds) {
 // the last input byte must reach the file too. This 10-byte source has no
 // magic, so its chunks are 60 bytes; its stream decodes to 66.
 TEST_F(Codec, CutShortStreamGivesAllItsDecodableBytes) {
-    const std::string source = Write("no_check", {0x9C, 0x08, 0x78, 0x9C, 0xB3, 0x27, 0x00, 0x08, 0xB3, 0x00});
+    const std::string source =
+        Write("no_check", {0x9C, 0x08, 0x78, 0x9C, 0xB3, 0x27, 0x00, 0x08, 0xB3, 0x00});
     ResetSeen();
     EXPECT_EQ(DecompressFileEx(source.c_str(), Path("out").c_str(), Record), Z_BUF_ERROR);
     EXPECT_EQ(seen.counts, (std::vector<int32_t>{60, 6}));
@@ -433,8 +440,10 @@ TEST_F(Codec, InspectTellsDamageFromSize) {
         EXPECT_EQ(info.adler_ok, c.adlerOk);
         EXPECT_EQ(info.has_trailer, c.trailer);
         EXPECT_EQ(info.file_size, int64_t(c.file.size()));
-        if (c.decoded >= 0) EXPECT_EQ(info.decoded_size, c.decoded);
-        else EXPECT_GT(info.decoded_size, 0);
+        if (c.decoded >= 0)
+            EXPECT_EQ(info.decoded_size, c.decoded);
+        else
+            EXPECT_GT(info.decoded_size, 0);
     }
     QdxContainerInfo info;
     EXPECT_EQ(InspectContainer(Path("missing").c_str(), &info), -1);

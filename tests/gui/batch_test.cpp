@@ -56,9 +56,7 @@ class BatchTest : public QObject {
 
     QString Path(const QString &name) const { return dir_->filePath(name); }
     QString In(const QString &name) const { return Path(QStringLiteral("in/") + name); }
-    QString Out(const QString &name = QString()) const {
-        return Path(QStringLiteral("out/") + name);
-    }
+    QString Out(const QString &name = QString()) const { return Path(QStringLiteral("out/") + name); }
 
     QString MakeFile(const QString &path, const QByteArray &bytes) {
         WriteBytes(path, bytes);
@@ -69,17 +67,14 @@ class BatchTest : public QObject {
         return source + QStringLiteral(" ----> ") + destination + QLatin1Char('\n');
     }
 
-    QString EditorText() const {
-        return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText());
-    }
+    QString EditorText() const { return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText()); }
 
     // The Close and Find commands as buttons and menu items show them.
     QString CloseAndFind() const {
         auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
         return form_->CloseButton->text() + QLatin1Char('/') + form_->Close1->text() + QLatin1Char(' ') +
-               flag(form_->CloseButton->isEnabled()) + flag(form_->Close1->isEnabled()) +
-               QLatin1Char(' ') + flag(form_->FindButton->isEnabled()) +
-               flag(form_->Find1->isEnabled());
+               flag(form_->CloseButton->isEnabled()) + flag(form_->Close1->isEnabled()) + QLatin1Char(' ') +
+               flag(form_->FindButton->isEnabled()) + flag(form_->Find1->isEnabled());
     }
 
     // The log stands as the editor's whole, unmodified text, with no undo.
@@ -105,8 +100,7 @@ private slots:
         QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("in")));
         QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("out")));
         prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")),
-                                         prompts_.get());
+        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")), prompts_.get());
         form_->OpenDialog1.title = OwnTitle;
     }
 
@@ -182,8 +176,8 @@ private slots:
         VerifyLog(Log(In("page.htm"), Out("page.qdx")) + Log(In("page.html"), Out("page.qdx")) +
                   Log(In("readme.txt"), Out("readme.txt_z")) + Log(In("noext"), Out("noext.z")) +
                   Log(In("tiny.js"), Out("tiny.jsz")));
-        QCOMPARE(EntriesOf(Out()), QStringList({"empty.txt_z", "noext.z", "page.qdx", "readme.txt_z",
-                                                "tiny.jsz"}));
+        QCOMPARE(EntriesOf(Out()),
+                 QStringList({"empty.txt_z", "noext.z", "page.qdx", "readme.txt_z", "tiny.jsz"}));
         QCOMPARE(Unpacked(Out("page.qdx")), QByteArray("<html>later</html>"));
         QCOMPARE(Unpacked(Out("readme.txt_z")), QByteArray("read me"));
         QCOMPARE(Unpacked(Out("tiny.jsz")), QByteArray("x"));
@@ -290,10 +284,18 @@ private slots:
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("destination");
-        QTest::newRow("root folder") << true << "/" << "/in/page.qdx" << "/page.htm";
-        QTest::newRow("folder without separator") << false << "/out" << "/in/a.html" << "/out/a.qdx";
-        QTest::newRow("trailing dot dropped") << true << "/out/" << "/in/name.z" << "/out/name";
-        QTest::newRow("dotted folder, plain name") << false << "/o.d" << "/in/noext" << "/o.d/noext.z";
+        QTest::newRow("root folder") << true << "/"
+                                     << "/in/page.qdx"
+                                     << "/page.htm";
+        QTest::newRow("folder without separator") << false << "/out"
+                                                  << "/in/a.html"
+                                                  << "/out/a.qdx";
+        QTest::newRow("trailing dot dropped") << true << "/out/"
+                                              << "/in/name.z"
+                                              << "/out/name";
+        QTest::newRow("dotted folder, plain name") << false << "/o.d"
+                                                   << "/in/noext"
+                                                   << "/o.d/noext.z";
     }
 
     void destinationJoinsFolderAndNameOnce() {
@@ -301,10 +303,9 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QString, source);
         QFETCH(QString, destination);
-        const auto direction =
-            from ? qdx::BatchDirection::FromContainer : qdx::BatchDirection::ToContainer;
-        QCOMPARE(QString::fromStdString(qdx::BatchDestination(direction, folder.toStdString(),
-                                                              source.toStdString())),
+        const auto direction = from ? qdx::BatchDirection::FromContainer : qdx::BatchDirection::ToContainer;
+        QCOMPARE(QString::fromStdString(
+                     qdx::BatchDestination(direction, folder.toStdString(), source.toStdString())),
                  destination);
     }
 
@@ -325,8 +326,7 @@ private slots:
     // what was converted stays converted and logged.
     void cancelInProgressDialogKeepsWhatWasConverted() {
         QStringList sources;
-        for (int i = 1; i <= 5; ++i)
-            sources << MakeContainer(In(QStringLiteral("p%1.qdx").arg(i)), Page);
+        for (int i = 1; i <= 5; ++i) sources << MakeContainer(In(QStringLiteral("p%1.qdx").arg(i)), Page);
         prompts_->AnswerOpen(sources, 1);
         prompts_->AnswerFolder(Out());
 

@@ -49,9 +49,7 @@ class EditingTest : public QObject {
         QCOMPARE(EditorText(), text);
     }
 
-    QString EditorText() const {
-        return qdx::WithNewlineBreaks(Editor()->document()->toRawText());
-    }
+    QString EditorText() const { return qdx::WithNewlineBreaks(Editor()->document()->toRawText()); }
 
     void Select(int start, int length) {
         QTextCursor cursor = Editor()->textCursor();
@@ -112,8 +110,7 @@ private slots:
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("seed");
         QTest::newRow("cut at the full stop") << "index.htm\nnext line" << 0 << "index";
-        QTest::newRow("a delimiter first stays, the line break cuts")
-            << "a\n.htm\nnext" << 2 << ".htm";
+        QTest::newRow("a delimiter first stays, the line break cuts") << "a\n.htm\nnext" << 2 << ".htm";
         QTest::newRow("leading blanks trimmed, cut at =") << "<font  size=3>" << 5 << "size";
         QTest::newRow("a tab is no delimiter") << "one\ttwo three" << 0 << "one\ttwo";
         QTest::newRow("caret at the end") << "abc" << 3 << "";
@@ -281,18 +278,28 @@ private slots:
         QTest::addColumn<bool>("wholeWord");
         QTest::addColumn<bool>("matchCase");
         QTest::addColumn<int>("found");
-        QTest::newRow("empty find text") << "abc" << "" << 0 << false << false << -1;
-        QTest::newRow("match must lie after the start") << "abc" << "abc" << 1 << false << false << -1;
-        QTest::newRow("start at the end") << "abc" << "c" << 3 << false << false << -1;
-        QTest::newRow("start past the end") << "abc" << "c" << 9 << false << false << -1;
-        QTest::newRow("no wrap") << "ab ab" << "ab" << 4 << false << false << -1;
-        QTest::newRow("whole word at both text ends") << "a-b" << "a-b" << 0 << true << false << 0;
-        QTest::newRow("whole word after a part-word candidate")
-            << "abab ab" << "ab" << 0 << true << false << 5;
-        QTest::newRow("non-ASCII letters are word characters") << "éab" << "ab" << 0 << true << false << -1;
-        QTest::newRow("case folding beyond ASCII") << "ÄÖ äö" << "äö" << 0 << false << false << 0;
-        QTest::newRow("case kept beyond ASCII") << "ÄÖ äö" << "äö" << 0 << false << true << 3;
-        QTest::newRow("across a line break") << "a\nb\nc" << "b\nc" << 0 << false << false << 2;
+        QTest::newRow("empty find text") << "abc"
+                                         << "" << 0 << false << false << -1;
+        QTest::newRow("match must lie after the start") << "abc"
+                                                        << "abc" << 1 << false << false << -1;
+        QTest::newRow("start at the end") << "abc"
+                                          << "c" << 3 << false << false << -1;
+        QTest::newRow("start past the end") << "abc"
+                                            << "c" << 9 << false << false << -1;
+        QTest::newRow("no wrap") << "ab ab"
+                                 << "ab" << 4 << false << false << -1;
+        QTest::newRow("whole word at both text ends") << "a-b"
+                                                      << "a-b" << 0 << true << false << 0;
+        QTest::newRow("whole word after a part-word candidate") << "abab ab"
+                                                                << "ab" << 0 << true << false << 5;
+        QTest::newRow("non-ASCII letters are word characters") << "éab"
+                                                               << "ab" << 0 << true << false << -1;
+        QTest::newRow("case folding beyond ASCII") << "ÄÖ äö"
+                                                   << "äö" << 0 << false << false << 0;
+        QTest::newRow("case kept beyond ASCII") << "ÄÖ äö"
+                                                << "äö" << 0 << false << true << 3;
+        QTest::newRow("across a line break") << "a\nb\nc"
+                                             << "b\nc" << 0 << false << false << 2;
     }
 
     void findForward() {
@@ -363,15 +370,33 @@ private slots:
         const QKeySequence ctrlX(Qt::CTRL | Qt::Key_X), ctrlC(Qt::CTRL | Qt::Key_C);
         const QKeySequence ctrlV(Qt::CTRL | Qt::Key_V), ctrlZ(Qt::CTRL | Qt::Key_Z);
         const QKeySequence del(Qt::Key_Delete);
-        QTest::newRow("Del, nothing selected") << del << 2 << 0 << "clip" << "abc def" << "clip";
-        QTest::newRow("Ctrl+X, nothing selected") << ctrlX << 2 << 0 << "clip" << "abc def" << "clip";
-        QTest::newRow("Ctrl+C, nothing selected") << ctrlC << 2 << 0 << "clip" << "abc def" << "clip";
-        QTest::newRow("Del removes the selection only") << del << 0 << 4 << "clip" << "def" << "clip";
-        QTest::newRow("Ctrl+X cuts") << ctrlX << 0 << 4 << "clip" << "def" << "abc ";
-        QTest::newRow("Ctrl+C copies") << ctrlC << 0 << 4 << "clip" << "abc def" << "abc ";
-        QTest::newRow("Ctrl+V replaces the selection") << ctrlV << 0 << 3 << "clip" << "clip def" << "clip";
-        QTest::newRow("Ctrl+V, clipboard empty") << ctrlV << 0 << 3 << "" << "abc def" << "";
-        QTest::newRow("Ctrl+Z keeps the loaded text") << ctrlZ << 7 << 0 << "" << "abc def" << "";
+        QTest::newRow("Del, nothing selected") << del << 2 << 0 << "clip"
+                                               << "abc def"
+                                               << "clip";
+        QTest::newRow("Ctrl+X, nothing selected") << ctrlX << 2 << 0 << "clip"
+                                                  << "abc def"
+                                                  << "clip";
+        QTest::newRow("Ctrl+C, nothing selected") << ctrlC << 2 << 0 << "clip"
+                                                  << "abc def"
+                                                  << "clip";
+        QTest::newRow("Del removes the selection only") << del << 0 << 4 << "clip"
+                                                        << "def"
+                                                        << "clip";
+        QTest::newRow("Ctrl+X cuts") << ctrlX << 0 << 4 << "clip"
+                                     << "def"
+                                     << "abc ";
+        QTest::newRow("Ctrl+C copies") << ctrlC << 0 << 4 << "clip"
+                                       << "abc def"
+                                       << "abc ";
+        QTest::newRow("Ctrl+V replaces the selection") << ctrlV << 0 << 3 << "clip"
+                                                       << "clip def"
+                                                       << "clip";
+        QTest::newRow("Ctrl+V, clipboard empty") << ctrlV << 0 << 3 << ""
+                                                 << "abc def"
+                                                 << "";
+        QTest::newRow("Ctrl+Z keeps the loaded text") << ctrlZ << 7 << 0 << ""
+                                                      << "abc def"
+                                                      << "";
     }
 
     // Each key runs the menu's update first (the items start out disabled
@@ -424,10 +449,12 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("text");
         const QString plain = QStringLiteral("Go Home now!");
-        QTest::newRow("an address") << false << "index.htm" << "Go <a href=\"index.htm\">Home</a> now!";
-        QTest::newRow("taken as typed") << false << " a\"b " << "Go <a href=\" a\"b \">Home</a> now!";
-        QTest::newRow("default in capitals")
-            << false << "HTTP://WWW." << "Go <a href=\"HTTP://WWW.\">Home</a> now!";
+        QTest::newRow("an address") << false << "index.htm"
+                                    << "Go <a href=\"index.htm\">Home</a> now!";
+        QTest::newRow("taken as typed") << false << " a\"b "
+                                        << "Go <a href=\" a\"b \">Home</a> now!";
+        QTest::newRow("default in capitals") << false << "HTTP://WWW."
+                                             << "Go <a href=\"HTTP://WWW.\">Home</a> now!";
         QTest::newRow("Cancel") << true << "" << plain;
         QTest::newRow("default unchanged") << false << LinkDefault << plain;
         QTest::newRow("empty") << false << "" << plain;

@@ -23,8 +23,7 @@ struct RegisterTest {
 
 }  // namespace qdx_test
 
-#define QDX_GUI_TEST(Class)                                   \
-    static const qdx_test::RegisterTest registered_##Class(   \
-        [] { return std::unique_ptr<QObject>(new Class); })
+#define QDX_GUI_TEST(Class) \
+    static const qdx_test::RegisterTest registered_##Class([] { return std::unique_ptr<QObject>(new Class); })
 
 #endif

@@ -20,8 +20,7 @@ int main(int argc, char *argv[]) {
     for (const auto &factory : qdx_test::RegisteredTests()) {
         std::unique_ptr<QObject> test = factory();
         if (only && std::strcmp(test->metaObject()->className(), only) != 0) continue;
-        failures += QTest::qExec(test.get(), static_cast<int>(testArguments.size()),
-                                 testArguments.data());
+        failures += QTest::qExec(test.get(), static_cast<int>(testArguments.size()), testArguments.data());
     }
     return failures;
 }

@@ -37,8 +37,7 @@ class EnvironmentGuard {
 public:
     EnvironmentGuard() {
         for (const char *name : Names)
-            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
-                                                           : std::nullopt;
+            saved_[name] = qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
     }
     ~EnvironmentGuard() {
         for (const auto &[name, value] : saved_) {
@@ -76,9 +75,9 @@ class PreviewTest : public QObject {
 
     // Every name in the test folder, settings file aside.
     QStringList Entries(const QString &folder = QString()) const {
-        QStringList names = QDir(folder.isEmpty() ? dir_->path() : folder)
-                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
-                                           QDir::System);
+        QStringList names =
+            QDir(folder.isEmpty() ? dir_->path() : folder)
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
         names.removeAll(QStringLiteral("qdx.ini"));
         return names;
     }
@@ -99,8 +98,7 @@ private slots:
         for (const char *name : EnvironmentGuard::Names) qunsetenv(name);
         qputenv("TEMP", QFile::encodeName(dir_->path()));
         prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")),
-                                         prompts_.get());
+        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")), prompts_.get());
     }
 
     void cleanup() {
@@ -127,8 +125,7 @@ private slots:
             << QStringLiteral("<html><head><title><body>") << false;
         QTest::newRow("end tags only") << QStringLiteral("</html></body>") << false;
         // Only ASCII letters are folded: a dotless i is no I.
-        QTest::newRow("non-ASCII letter in the tag")
-            << QStringLiteral("<t\u0131tle>x</t\u0131tle>") << false;
+        QTest::newRow("non-ASCII letter in the tag") << QStringLiteral("<t\u0131tle>x</t\u0131tle>") << false;
     }
 
     void viewMenuAndPreviewFollowTheHtmlTest() {
@@ -179,15 +176,24 @@ private slots:
         QTest::addColumn<QString>("folder");         // the folder the preview lands in
         QTest::addColumn<QString>("previewFile");
         const QString file = QStringLiteral("/") + PreviewName;
-        QTest::newRow("TEMP first") << "temp" << "tmp" << Unset << "temp" << "temp" + file;
-        QTest::newRow("TMP without TEMP") << Unset << "tmp" << Unset << "tmp" << "tmp" + file;
-        QTest::newRow("TEMP empty") << "" << "tmp" << Unset << "tmp" << "tmp" + file;
-        QTest::newRow("value ending in /") << "temp/" << Unset << Unset << "temp/" << "temp" + file;
-        QTest::newRow("TEMPLATE is not TEMP")
-            << Unset << "tmp" << "other" << "tmp" << "tmp" + file;
+        QTest::newRow("TEMP first") << "temp"
+                                    << "tmp" << Unset << "temp"
+                                    << "temp" + file;
+        QTest::newRow("TMP without TEMP") << Unset << "tmp" << Unset << "tmp"
+                                          << "tmp" + file;
+        QTest::newRow("TEMP empty") << ""
+                                    << "tmp" << Unset << "tmp"
+                                    << "tmp" + file;
+        QTest::newRow("value ending in /") << "temp/" << Unset << Unset << "temp/"
+                                           << "temp" + file;
+        QTest::newRow("TEMPLATE is not TEMP") << Unset << "tmp"
+                                              << "other"
+                                              << "tmp"
+                                              << "tmp" + file;
         // TMPDIR names the platform's own temporary folder here.
-        QTest::newRow("neither: the platform's folder")
-            << Unset << Unset << "other" << "platform" << "platform" + file;
+        QTest::newRow("neither: the platform's folder") << Unset << Unset << "other"
+                                                        << "platform"
+                                                        << "platform" + file;
     }
 
     void temporaryFolderIsTempThenTmpThenThePlatforms() {
@@ -294,15 +300,14 @@ private slots:
     void aboutShowsCaptionMakerAndAddress() {
         form_->About1->trigger();
         const QString caption = QStringLiteral("qdx %1 by %2 (%3)")
-                                    .arg(QString::fromUtf8(VersionText()),
-                                         QString::fromUtf8(AuthorText()),
+                                    .arg(QString::fromUtf8(VersionText()), QString::fromUtf8(AuthorText()),
                                          QString::fromUtf8(ReleaseDateText()));
         QCOMPARE(prompts_->AskedKinds(), QStringList{QStringLiteral("message")});
         const auto &box = prompts_->asked.first();
         QCOMPARE(box.owner, form_.get());
         QCOMPARE(box.caption, QStringLiteral("About qdx"));
-        QCOMPARE(box.text, caption + QStringLiteral("\r\n(Oskel)\r\nWeb: ") +
-                               QString::fromUtf8(WebPageAddress));
+        QCOMPARE(box.text,
+                 caption + QStringLiteral("\r\n(Oskel)\r\nWeb: ") + QString::fromUtf8(WebPageAddress));
         QCOMPARE(prompts_->shellCalls, QStringList());
     }
 
@@ -310,8 +315,7 @@ private slots:
         form_->Update1->trigger();
         form_->GototheOskelswebsite1->trigger();
         QCOMPARE(prompts_->shellCalls,
-                 QStringList({QString::fromUtf8(UpdatePageAddress),
-                              QString::fromUtf8(WebPageAddress)}));
+                 QStringList({QString::fromUtf8(UpdatePageAddress), QString::fromUtf8(WebPageAddress)}));
         QCOMPARE(prompts_->asked.size(), 0);
         for (const char *address : {WebPageAddress, UpdatePageAddress}) {
             QVERIFY(qstrlen(address) > 0 && qstrlen(address) <= 79);

@@ -53,7 +53,7 @@ public:
     void CancelFont() { fontAnswers.push_back(std::nullopt); }
 
     // --- What was asked ---
-    QList<Asked> asked;                      // every prompt, in order
+    QList<Asked> asked;                       // every prompt, in order
     QList<qdx::FileDialogState> openDialogs;  // the open dialog as shown
     QList<qdx::FileDialogState> saveDialogs;  // the save dialog as shown
     QStringList folderStarts;

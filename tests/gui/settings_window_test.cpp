@@ -114,22 +114,28 @@ private slots:
     void handWrittenFileIsReadAndWrittenBack() {
         const QString a = Path(QStringLiteral("a.htm")), b = Path(QStringLiteral("B.htm")),
                       c = Path(QStringLiteral("c.htm"));
-        WriteBytes(Ini(), "[WINDOW]\r\n"
-                          "LEFT = 30\r\n"
-                          "top=$28\r\n"
-                          "Width=100\r\n"
-                          "Height=100\r\n"
-                          "[Editor]\r\n"
-                          "FontName=Courier New\r\n"
-                          "fontsize=big\r\n"
-                          "fontcolor=$FF\r\n"
-                          "fontstyle.italic=2\r\n"
-                          "FontStyle.Bold=yes\r\n"
-                          "[files]\r\n"
-                          "c=" + c.toUtf8() + "\r\n"
-                          "a=" + a.toUtf8() + "\r\n"
-                          "3=\r\n"
-                          "b=" + b.toUtf8() + "\r\n");
+        WriteBytes(Ini(),
+                   "[WINDOW]\r\n"
+                   "LEFT = 30\r\n"
+                   "top=$28\r\n"
+                   "Width=100\r\n"
+                   "Height=100\r\n"
+                   "[Editor]\r\n"
+                   "FontName=Courier New\r\n"
+                   "fontsize=big\r\n"
+                   "fontcolor=$FF\r\n"
+                   "fontstyle.italic=2\r\n"
+                   "FontStyle.Bold=yes\r\n"
+                   "[files]\r\n"
+                   "c=" +
+                       c.toUtf8() +
+                       "\r\n"
+                       "a=" +
+                       a.toUtf8() +
+                       "\r\n"
+                       "3=\r\n"
+                       "b=" +
+                       b.toUtf8() + "\r\n");
         StartWindow();
 
         QCOMPARE(form_->frameGeometry().topLeft(), QPoint(30, 40));
@@ -143,26 +149,32 @@ private slots:
         QCOMPARE(ReopenNames(*form_), (QStringList{a, b, c}));
 
         form_->close();
-        QCOMPARE(ReadBytes(Ini()), "[WINDOW]\n"
-                                   "Left=30\n"
-                                   "Top=40\n"
-                                   "Width=410\n"
-                                   "Height=280\n"
-                                   "Max=0\n"
-                                   "\n\n"
-                                   "[Editor]\n"
-                                   "fontname=Courier New\n"
-                                   "fontsize=9\n"
-                                   "fontcolor=255\n"
-                                   "fontstyle.italic=1\n"
-                                   "fontstyle.bold=0\n"
-                                   "fontstyle.underline=0\n"
-                                   "fontstyle.strikeout=0\n"
-                                   "\n\n"
-                                   "[Files]\n"
-                                   "0=" + a.toUtf8() + "\n"
-                                   "1=" + b.toUtf8() + "\n"
-                                   "2=" + c.toUtf8() + "\n");
+        QCOMPARE(ReadBytes(Ini()),
+                 "[WINDOW]\n"
+                 "Left=30\n"
+                 "Top=40\n"
+                 "Width=410\n"
+                 "Height=280\n"
+                 "Max=0\n"
+                 "\n\n"
+                 "[Editor]\n"
+                 "fontname=Courier New\n"
+                 "fontsize=9\n"
+                 "fontcolor=255\n"
+                 "fontstyle.italic=1\n"
+                 "fontstyle.bold=0\n"
+                 "fontstyle.underline=0\n"
+                 "fontstyle.strikeout=0\n"
+                 "\n\n"
+                 "[Files]\n"
+                 "0=" +
+                     a.toUtf8() +
+                     "\n"
+                     "1=" +
+                     b.toUtf8() +
+                     "\n"
+                     "2=" +
+                     c.toUtf8() + "\n");
     }
 
     // --- Writing at close --------------------------------------------------------
@@ -182,13 +194,15 @@ private slots:
             QTRY_VERIFY(form_->isMinimized());
         }
         form_->close();
-        QCOMPARE(ReadBytes(Ini()), "[window]\n"
-                                   "Left=50\n"
-                                   "Top=60\n"
-                                   "Width=500\n"
-                                   "Height=400\n"
-                                   "Max=0\n"
-                                   "\n\n" + DefaultEditorSection);
+        QCOMPARE(ReadBytes(Ini()),
+                 "[window]\n"
+                 "Left=50\n"
+                 "Top=60\n"
+                 "Width=500\n"
+                 "Height=400\n"
+                 "Max=0\n"
+                 "\n\n" +
+                     DefaultEditorSection);
     }
 
     void maximizedCloseKeepsTheNormalPlacement() {
@@ -198,13 +212,15 @@ private slots:
         form_->showMaximized();
         QTRY_VERIFY(form_->isMaximized());
         form_->close();
-        QCOMPARE(ReadBytes(Ini()), "[window]\n"
-                                   "Left=20\n"
-                                   "Top=30\n"
-                                   "Width=500\n"
-                                   "Height=400\n"
-                                   "Max=1\n"
-                                   "\n\n" + DefaultEditorSection);
+        QCOMPARE(ReadBytes(Ini()),
+                 "[window]\n"
+                 "Left=20\n"
+                 "Top=30\n"
+                 "Width=500\n"
+                 "Height=400\n"
+                 "Max=1\n"
+                 "\n\n" +
+                     DefaultEditorSection);
 
         // The next start shows it maximized, returning to the stored bounds.
         form_.reset();
@@ -233,14 +249,15 @@ private slots:
         form_->SetEditorFont(font);
         QCOMPARE(form_->RichEdit1->palette().color(QPalette::Text), QColor(0, 0, 255));
         form_->close();
-        QVERIFY(ReadBytes(Ini()).endsWith("[editor]\n"
-                                          "fontname=DejaVu Sans Mono\n"
-                                          "fontsize=14\n"
-                                          "fontcolor=16711680\n"
-                                          "fontstyle.bold=1\n"
-                                          "fontstyle.italic=0\n"
-                                          "fontstyle.underline=1\n"
-                                          "fontstyle.strikeout=1\n"));
+        QVERIFY(
+            ReadBytes(Ini()).endsWith("[editor]\n"
+                                      "fontname=DejaVu Sans Mono\n"
+                                      "fontsize=14\n"
+                                      "fontcolor=16711680\n"
+                                      "fontstyle.bold=1\n"
+                                      "fontstyle.italic=0\n"
+                                      "fontstyle.underline=1\n"
+                                      "fontstyle.strikeout=1\n"));
     }
 
     void unwritableSettingsFileEndsTheCloseSilently() {
@@ -348,8 +365,7 @@ private slots:
         QTest::newRow("window text") << int(0x80000008) << palette.color(QPalette::Text);
         QTest::newRow("window background") << int(0x80000005) << palette.color(QPalette::Base);
         QTest::newRow("highlight") << int(0x8000000D) << palette.color(QPalette::Highlight);
-        QTest::newRow("grey text")
-            << int(0x80000011) << palette.color(QPalette::Disabled, QPalette::Text);
+        QTest::newRow("grey text") << int(0x80000011) << palette.color(QPalette::Disabled, QPalette::Text);
         QTest::newRow("button face") << int(0x8000000F) << palette.color(QPalette::Button);
         QTest::newRow("unknown index") << int(0x800000FF) << palette.color(QPalette::Text);
     }

@@ -36,8 +36,8 @@ inline QString MakeContainer(const QString &path, const QByteArray &plain) {
     QTemporaryDir source;
     const QString plainFile = source.filePath(QStringLiteral("plain"));
     WriteBytes(plainFile, plain);
-    const int32_t packed = CompressFile(QFile::encodeName(plainFile).constData(),
-                                        QFile::encodeName(path).constData());
+    const int32_t packed =
+        CompressFile(QFile::encodeName(plainFile).constData(), QFile::encodeName(path).constData());
     if (packed < 0) qWarning("CompressFile gave %d", packed);
     return path;
 }
@@ -46,8 +46,8 @@ inline QString MakeContainer(const QString &path, const QByteArray &plain) {
 inline QByteArray Unpacked(const QString &container) {
     QTemporaryDir dir;
     const QString plain = dir.filePath(QStringLiteral("plain"));
-    const int32_t result = DecompressFile(QFile::encodeName(container).constData(),
-                                          QFile::encodeName(plain).constData());
+    const int32_t result =
+        DecompressFile(QFile::encodeName(container).constData(), QFile::encodeName(plain).constData());
     return result >= 0 ? ReadBytes(plain) : QByteArray("<unpack failed>");
 }
 
@@ -56,8 +56,8 @@ inline QString Describe(const qdx::FontRecord &font) {
         .arg(font.family)
         .arg(font.points)
         .arg(font.colour)
-        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "",
-             font.underline ? " underline" : "", font.strikeOut ? " strikeout" : "");
+        .arg(font.bold ? " bold" : "", font.italic ? " italic" : "", font.underline ? " underline" : "",
+             font.strikeOut ? " strikeout" : "");
 }
 
 }  // namespace qdx_test

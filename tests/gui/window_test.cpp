@@ -35,7 +35,6 @@ namespace {
 
 using namespace qdx_test;
 
-
 // Limits the size of files this process may write, for as long as it lives:
 // writes past the limit fail, also for root.
 class FileSizeLimit {
@@ -89,9 +88,7 @@ class WindowTest : public QObject {
         return Path(name);
     }
 
-    QString EditorText() const {
-        return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText());
-    }
+    QString EditorText() const { return qdx::WithNewlineBreaks(form_->RichEdit1->document()->toRawText()); }
 
     // Save, Close, Find and Preview as buttons and menu items show them.
     QString Enabling() const {
@@ -173,13 +170,35 @@ private slots:
             walk(top->menu(), QStringLiteral("  "));
         }
         const QStringList expected = {
-            "&File", "  &Open ... [Ctrl+O]", "  Reopen ", "  &Close", "  &Save ... [Ctrl+S]", "  -",
-            "  Batch convert", "    From QDX ...", "    To QDX ...", "  -", "  E&xit",
-            "&Edit", "  Undo [Ctrl+Z]", "  -", "  Cut [Ctrl+X]", "  Copy [Ctrl+C]",
-            "  Paste [Ctrl+V]", "  Delete [Del]", "  -", "  Find ... [Ctrl+F]",
-            "View", "  Preview",
-            "Forma&t", "  &Font ...",
-            "&Help", "  &About ... [Ctrl+A]", "  -", "  Check for updates ...", "  -",
+            "&File",
+            "  &Open ... [Ctrl+O]",
+            "  Reopen ",
+            "  &Close",
+            "  &Save ... [Ctrl+S]",
+            "  -",
+            "  Batch convert",
+            "    From QDX ...",
+            "    To QDX ...",
+            "  -",
+            "  E&xit",
+            "&Edit",
+            "  Undo [Ctrl+Z]",
+            "  -",
+            "  Cut [Ctrl+X]",
+            "  Copy [Ctrl+C]",
+            "  Paste [Ctrl+V]",
+            "  Delete [Del]",
+            "  -",
+            "  Find ... [Ctrl+F]",
+            "View",
+            "  Preview",
+            "Forma&t",
+            "  &Font ...",
+            "&Help",
+            "  &About ... [Ctrl+A]",
+            "  -",
+            "  Check for updates ...",
+            "  -",
             "  &Oskel's web page",
         };
         QCOMPARE(tree, expected);
@@ -187,8 +206,8 @@ private slots:
     }
 
     void startStateAfterFormCreate() {
-        QCOMPARE(form_->windowTitle(), QStringLiteral("qdx %1 by %2 (%3)")
-                                           .arg(VersionText(), AuthorText(), ReleaseDateText()));
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("qdx %1 by %2 (%3)").arg(VersionText(), AuthorText(), ReleaseDateText()));
         QCOMPARE(form_->pos(), QPoint(1, 1));
         QCOMPARE(Enabling(), QStringLiteral("00 00 00 0"));
         QVERIFY(!form_->Reopen1->isEnabled());
@@ -384,10 +403,14 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::newRow("QDX files") << 1 << "a.htm" << "a.qdx";
-        QTest::newRow("HTML files") << 2 << "a.txt" << "a.htm";
-        QTest::newRow("Text files") << 3 << "a" << "a.txt";
-        QTest::newRow("All files keeps the name") << 4 << "page.html" << "page.html";
+        QTest::newRow("QDX files") << 1 << "a.htm"
+                                   << "a.qdx";
+        QTest::newRow("HTML files") << 2 << "a.txt"
+                                    << "a.htm";
+        QTest::newRow("Text files") << 3 << "a"
+                                    << "a.txt";
+        QTest::newRow("All files keeps the name") << 4 << "page.html"
+                                                  << "page.html";
     }
     void saveUnderEachFilter() {
         QFETCH(int, filter);
@@ -442,7 +465,9 @@ private slots:
         QTest::newRow("plain") << 2 << "old.htm" << QString(4000, QLatin1Char('x'))
                                << "Cannot create file %1";
         // The text file is written, the container can't be.
-        QTest::newRow("container") << 1 << "old.qdx" << "a" << "Error writing to %1";
+        QTest::newRow("container") << 1 << "old.qdx"
+                                   << "a"
+                                   << "Error writing to %1";
     }
     void failedSaveKeepsTheOldFileAndTheEdits() {
         QFETCH(int, filter);
@@ -473,12 +498,11 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<bool>("container");
         QTest::newRow("UTF-8 page") << "page.htm"
-                                    << QByteArray("<p>gr\xC3\xBC\xC3\x9F</p>\r\n\r\n<p>x</p>\r\n")
-                                    << 2 << false;
+                                    << QByteArray("<p>gr\xC3\xBC\xC3\x9F</p>\r\n\r\n<p>x</p>\r\n") << 2
+                                    << false;
         QTest::newRow("Latin-1 text, no final break")
             << "notes.txt" << QByteArray("caf\xE9\xA0ok\r\nend") << 3 << false;
-        QTest::newRow("zero bytes, All files") << "data.bin" << QByteArray("a\0b\r\n\0", 6) << 4
-                                               << false;
+        QTest::newRow("zero bytes, All files") << "data.bin" << QByteArray("a\0b\r\n\0", 6) << 4 << false;
         QTest::newRow("container") << "page.qdx" << Page << 1 << true;
         QTest::newRow("container of zero bytes and Latin-1")
             << "blob.qdx" << QByteArray("\0\xFF\r\nx\0", 6) << 1 << true;
@@ -613,14 +637,22 @@ private slots:
         QTest::addColumn<QString>("status");
         QString twelve;
         for (int i = 1; i <= 12; ++i) twelve += QStringLiteral("line %1\n").arg(i);
-        QTest::newRow("empty editor") << "" << 0 << 0 << "" << "";
-        QTest::newRow("typed, no document") << "abc" << 3 << 3 << "" << "1 lines, 1 : 4  ()";
-        QTest::newRow("third of twelve lines")
-            << twelve << 14 << 14 << "/web/index.qdx" << "12 lines, 3 : 1  (/web/index.qdx)";
-        QTest::newRow("final empty line not counted") << "abc\n" << 4 << 4 << "" << "1 lines, 2 : 1  ()";
-        QTest::newRow("a lone line break") << "\n" << 0 << 0 << "" << "1 lines, 1 : 1  ()";
-        QTest::newRow("selection counts from its start") << "ab\ncd" << 4 << 1 << "" << "2 lines, 1 : 2  ()";
-        QTest::newRow("name with a percent sign") << "x" << 1 << 1 << "/a%1b.htm" << "1 lines, 1 : 2  (/a%1b.htm)";
+        QTest::newRow("empty editor") << "" << 0 << 0 << ""
+                                      << "";
+        QTest::newRow("typed, no document") << "abc" << 3 << 3 << ""
+                                            << "1 lines, 1 : 4  ()";
+        QTest::newRow("third of twelve lines") << twelve << 14 << 14 << "/web/index.qdx"
+                                               << "12 lines, 3 : 1  (/web/index.qdx)";
+        QTest::newRow("final empty line not counted") << "abc\n"
+                                                      << 4 << 4 << ""
+                                                      << "1 lines, 2 : 1  ()";
+        QTest::newRow("a lone line break") << "\n"
+                                           << 0 << 0 << ""
+                                           << "1 lines, 1 : 1  ()";
+        QTest::newRow("selection counts from its start") << "ab\ncd" << 4 << 1 << ""
+                                                         << "2 lines, 1 : 2  ()";
+        QTest::newRow("name with a percent sign") << "x" << 1 << 1 << "/a%1b.htm"
+                                                  << "1 lines, 1 : 2  (/a%1b.htm)";
     }
     void statusLine() {
         QFETCH(QString, text);
@@ -766,8 +798,8 @@ private slots:
 
         QTRY_COMPARE(form_->CurrentFileName, file);
         QCOMPARE(EditorText(), qdx::DecodeDocument(Page));
-        QCOMPARE(form_->windowTitle(), QStringLiteral("qdx %1 by %2 (%3)")
-                                           .arg(VersionText(), AuthorText(), ReleaseDateText()));
+        QCOMPARE(form_->windowTitle(),
+                 QStringLiteral("qdx %1 by %2 (%3)").arg(VersionText(), AuthorText(), ReleaseDateText()));
     }
 };
 
