@@ -57,7 +57,8 @@ enum {
  * asked on the stream changes nothing else.
  *
  * Returns:
- *   > 0  success: the number of zlib-stream bytes written (container size - 11)
+ *   > 0  success: the number of zlib-stream bytes written (container size minus
+ *        QDX_CONTAINER_OVERHEAD)
  *     0  the source is empty; target is the 11-byte empty container
  *    -1  the source can't be opened (target not created or touched), or a read
  *        of it failed (target holds header and trailer only)
@@ -117,7 +118,23 @@ int32_t DecompressFileEx(const char *source, const char *target, ChunkCallback c
  */
 int32_t ProbeContainer(const char *name);
 
-/* What InspectContainer finds out about a file. Writes no file. */
+/* The verdict of a decoding pass: whether a container's data can be trusted. */
+typedef enum QdxVerdict {
+    QDX_VERDICT_NONE = 0,           /* not examined (the routine failed) */
+    QDX_VERDICT_COMPLETE = 1,       /* the stream ended with a good check value and its length agrees
+                                       with the size field (or there is none and it holds data) */
+    QDX_VERDICT_WRAPPED = 2,        /* complete, but 65,536 bytes or more: the length modulo 65,536
+                                       is the size field, which holds only the low 16 bits */
+    QDX_VERDICT_EMPTY = 3,          /* an empty container: size field 0 and no data, or a stream
+                                       that holds nothing */
+    QDX_VERDICT_SIZE_DISAGREES = 4, /* a complete stream whose length the size field contradicts */
+    QDX_VERDICT_DAMAGED = 5,        /* the stream or its check value is wrong */
+    QDX_VERDICT_CUT_SHORT = 6,      /* the file ends before the header or the stream does */
+    QDX_VERDICT_NOT_CONTAINER = 7,  /* no data start marker: ProbeContainer gives 0 or -2 */
+    QDX_VERDICT_STOPPED = 8         /* the sink asked to stop before the end */
+} QdxVerdict;
+
+/* What a decoding pass finds out about a file. */
 typedef struct QdxContainerInfo {
     int32_t probe;             /* what ProbeContainer returns for the file */
     int32_t has_magic;         /* 1 when the file starts with 12 34 00 */
@@ -132,15 +149,58 @@ typedef struct QdxContainerInfo {
     int32_t adler_ok;          /* 1 when the stream ended and its Adler-32 matched */
     int64_t decoded_size;      /* bytes the stream decodes to (up to where it stopped) */
     int32_t has_trailer;       /* 1 when DE F3 follows the ended stream */
+    int32_t verdict;           /* a QdxVerdict */
+    int32_t decompress_result; /* what DecompressFile returns for the file, but
+                                  for its chunk buffer limit (-4) */
 } QdxContainerInfo;
 
 /* InspectContainer: decode `name` as the decompressor would, without writing,
  * and describe it in *info. Lets tools tell a truncated or damaged container
- * from a complete one of 64 KiB or more.
+ * from a complete one of 64 KiB or more. Reads the file in blocks, so any size
+ * can be examined.
  * Returns 0 when the file was examined (info filled in, whatever it holds);
- * -1 the file can't be opened, read, or isn't a regular file; -4 a buffer can't
- * be allocated or the file is too large; info is then zeroed except probe. */
+ * -1 the file can't be opened, read, or isn't a regular file (info zeroed, probe
+ * -1); -4 a buffer can't be allocated (info zeroed). */
 int32_t InspectContainer(const char *name, QdxContainerInfo *info);
+
+/* ------------------------------------------------------------------------
+ * Extension routines, for callers that need more than the routines above:
+ * a callback with the caller's context, the verdict from the same pass that
+ * unpacks, unpacking without a file, and packing bytes held in memory.
+ */
+
+/* Receives bytes in order; they belong to the codec and are valid during the
+ * call only; count is always above 0. A result below 0 asks the codec to stop. */
+typedef int32_t (*QdxSink)(void *context, const unsigned char *buffer, int32_t count);
+
+/* Bytes a container adds to its stream: the 9-byte header and the 2-byte trailer. */
+#define QDX_CONTAINER_OVERHEAD 11
+
+/* UnpackContainer: decode the container `source` in one pass, reading it in
+ * blocks: the bytes go to the file `target` (created or replaced) when it is
+ * not null, and to `sink` (with `context`) when it is not null, in pieces of at
+ * most 256 KiB; *info, when not null, describes the file and gives the verdict.
+ * Any size decodes; nothing is limited to 32 bits but the pieces.
+ * Returns 0 when the source was decoded as far as it goes (the verdict says
+ * whether the bytes can be trusted; the target then holds them, also for a
+ * damaged container), or:
+ *   -1  the source can't be opened or read, or isn't a regular file
+ *   -2  the target can't be created, written, flushed or closed, or is the source
+ *   -3  inflateInit failed
+ *   -4  a buffer can't be allocated
+ * and *info is then zeroed. */
+int32_t UnpackContainer(const char *source, const char *target, QdxSink sink, void *context,
+                        QdxContainerInfo *info);
+
+/* PackBytes: pack `size` bytes at `bytes` into a container, exactly as
+ * CompressFile would pack a file holding them, and write it to the file
+ * `target` (created or replaced) when that is not null, and hand the whole
+ * container to `sink` (one call) when that is not null.
+ * Returns what CompressFile returns: > 0 the stream length, 0 for no bytes
+ * (the 11-byte empty container), -2 the target can't be created or written, or
+ * the sink asked to stop, -4 too large or out of memory (nothing written). */
+int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, QdxSink sink,
+                  void *context);
 
 /* A short lower-case English text for a result of the routines above, for
  * messages to people: "source can't be opened", "size differs from header",

@@ -1,0 +1,60 @@
+// Files and buffers as the codec uses them: sources opened read-only and
+// only when regular, targets that are never the source, and reads, writes and
+// closes that report every failure. Internal to the codec.
+#ifndef QDX_CODEC_FILES_H
+#define QDX_CODEC_FILES_H
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+
+namespace qdx_codec {
+
+// Buffers and counts that the routines' 32-bit results and sizes can express.
+const int64_t MaxBufferSize = std::numeric_limits<int32_t>::max();
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+using Buffer = std::unique_ptr<unsigned char[]>;
+
+// A buffer of `size` bytes (at least one), or null when there is no memory.
+Buffer Allocate(int64_t size);
+
+#ifdef _WIN32
+typedef struct _stat64 FileStatus;
+#else
+typedef struct stat FileStatus;
+#endif
+
+struct Source {
+    const char *name = nullptr;
+    File file;
+    FileStatus status{};
+    int64_t size() const { return static_cast<int64_t>(status.st_size); }
+};
+
+// Opens `name` for reading without denying others any access. False for a
+// file that can't be opened or isn't a regular file.
+bool OpenSource(const char *name, Source *source);
+
+// Creates or replaces `target`, refusing the source itself; null on failure.
+File CreateTarget(const Source &source, const char *target);
+
+// Reads until `size` bytes arrived or the file ended: a short read is not the
+// end. Returns the count, or -1 on a read error.
+int64_t ReadFully(std::FILE *file, unsigned char *buffer, int64_t size);
+
+bool WriteAll(std::FILE *file, const unsigned char *buffer, size_t size);
+
+// Flushes and closes; false when either failed, so a full disk can't pass as success.
+bool Finish(File &file);
+
+}  // namespace qdx_codec
+
+#endif

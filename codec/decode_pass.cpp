@@ -1,0 +1,284 @@
+#include "decode_pass.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace qdx_codec {
+
+namespace {
+
+const int64_t StreamingBlock = 256 * 1024;
+const int64_t ChunkSizeForNoHeader = 6;  // the chunk buffer is this many times the file size
+const int32_t SizeMismatchFactor = -10000;
+const int ZlibHeaderSize = 2;
+const int DictionaryIdSize = 4;
+const int CheckValueSize = 4;
+
+// Ends the inflate stream on every way out.
+struct Inflater {
+    z_stream stream{};
+    bool started = false;
+    ~Inflater() {
+        if (started) inflateEnd(&stream);
+    }
+};
+
+// The source's bytes: the whole file in one read, or block after block.
+class Feed {
+public:
+    Feed(std::FILE *file, PassMode mode) : file_(file), mode_(mode) {}
+
+    // Allocates the buffer and reads the first block. Returns 0 or a result code.
+    int32_t Start(int64_t fileSize) {
+        capacity_ = mode_ == PassMode::WholeFile ? fileSize : StreamingBlock;
+        if (capacity_ > MaxBufferSize) return QDX_ERR_TOO_BIG;
+        buffer_ = Allocate(capacity_);
+        if (!buffer_) return QDX_ERR_TOO_BIG;
+        return Next() ? 0 : QDX_ERR_SOURCE;
+    }
+
+    // Reads the next block; false on a read error.
+    bool Next() {
+        length_ = ReadFully(file_, buffer_.get(), capacity_);
+        if (length_ < 0) return false;
+        bytesRead_ += length_;
+        atEnd_ = mode_ == PassMode::WholeFile || length_ < capacity_;
+        return true;
+    }
+
+    unsigned char *data() const { return buffer_.get(); }
+    int64_t length() const { return length_; }
+    bool atEnd() const { return atEnd_; }
+    int64_t bytesRead() const { return bytesRead_; }
+
+private:
+    std::FILE *file_;
+    PassMode mode_;
+    Buffer buffer_;
+    int64_t capacity_ = 0;
+    int64_t length_ = 0;
+    int64_t bytesRead_ = 0;
+    bool atEnd_ = false;
+};
+
+enum class HeaderCheck { Good, Bad, NeedsDictionary, Incomplete };
+
+// The two-byte zlib header, judged as zlib's own inflate judges it: checksum,
+// method and window size first; a preset dictionary once its id has arrived.
+HeaderCheck CheckZlibHeader(const unsigned char *bytes, int64_t available) {
+    if (available < ZlibHeaderSize) return HeaderCheck::Incomplete;
+    const bool valid = (bytes[0] << 8 | bytes[1]) % 31 == 0 && (bytes[0] & 0x0F) == Z_DEFLATED &&
+                       (bytes[0] >> 4) <= 7;
+    if (!valid) return HeaderCheck::Bad;
+    if ((bytes[1] & 0x20) == 0) return HeaderCheck::Good;
+    return available >= ZlibHeaderSize + DictionaryIdSize ? HeaderCheck::NeedsDictionary
+                                                          : HeaderCheck::Incomplete;
+}
+
+int ResultOfHeader(HeaderCheck check) {
+    switch (check) {
+    case HeaderCheck::Bad: return Z_DATA_ERROR;
+    case HeaderCheck::NeedsDictionary: return Z_NEED_DICT;
+    case HeaderCheck::Incomplete: return Z_BUF_ERROR;
+    case HeaderCheck::Good: break;
+    }
+    return Z_OK;
+}
+
+int64_t ChunkSize(PassMode mode, const Layout &layout, int64_t fileSize) {
+    if (mode == PassMode::Streaming) return StreamingBlock;
+    if (layout.hasExpectedSize && layout.expectedSize > 0) return layout.expectedSize + 16;
+    return ChunkSizeForNoHeader * fileSize;
+}
+
+// Inflates raw deflate data behind a header checked here, so that a wrong
+// check value can be told from damaged data; the results are those of zlib's
+// checking inflate all the same.
+class Pass {
+public:
+    Pass(Feed &feed, const PassOutput &output, PassReport *report)
+        : feed_(feed), output_(output), report_(*report) {}
+
+    int32_t Run(z_stream &z, int64_t chunkSize) {
+        Buffer chunk = Allocate(chunkSize);
+        if (!chunk) return QDX_ERR_TOO_BIG;
+        const int64_t offset = report_.layout.streamOffset;
+        const int64_t available = feed_.length() > offset ? feed_.length() - offset : 0;
+        if (available == 0) {
+            report_.zlibResult = Z_OK;  // nothing to decode: zlib would wait for input
+            return 0;
+        }
+        const unsigned char *start = feed_.data() + offset;
+        const HeaderCheck header = CheckZlibHeader(start, available);
+        report_.zlibResult = ResultOfHeader(header);
+        if (header != HeaderCheck::Good) return 0;
+        z.next_in = const_cast<unsigned char *>(start + ZlibHeaderSize);
+        z.avail_in = static_cast<uInt>(available - ZlibHeaderSize);
+        return Inflate(z, chunk.get(), chunkSize);
+    }
+
+private:
+    int32_t Inflate(z_stream &z, unsigned char *chunk, int64_t chunkSize) {
+        uLong adler = adler32(0L, Z_NULL, 0);
+        int zlibResult = Z_OK;
+        // A call that fills the whole chunk may leave output inside zlib after
+        // the last input byte, so the loop goes on while the chunk comes back full.
+        bool chunkFilled = false;
+        while (zlibResult == Z_OK) {
+            if (z.avail_in == 0 && !feed_.atEnd()) {
+                if (!feed_.Next()) return QDX_ERR_SOURCE;
+                z.next_in = feed_.data();
+                z.avail_in = static_cast<uInt>(feed_.length());
+            }
+            if (z.avail_in == 0 && !chunkFilled) break;
+            z.next_out = chunk;
+            z.avail_out = static_cast<uInt>(chunkSize);
+            zlibResult = inflate(&z, Z_NO_FLUSH);
+            const int64_t produced = chunkSize - z.avail_out;
+            chunkFilled = produced == chunkSize;
+            if (produced > 0) {
+                adler = adler32(adler, chunk, static_cast<uInt>(produced));
+                if (!Deliver(chunk, produced)) break;
+            }
+        }
+        report_.streamLength = ZlibHeaderSize + static_cast<int64_t>(z.total_in);
+        report_.streamEnded = zlibResult == Z_STREAM_END;
+        report_.zlibResult = zlibResult;
+        return report_.streamEnded ? CheckEnd(z, adler) : 0;
+    }
+
+    // Writes, then hands out one chunk. False when the pass must end here.
+    bool Deliver(const unsigned char *chunk, int64_t produced) {
+        if (output_.target && !WriteAll(output_.target, chunk, static_cast<size_t>(produced))) {
+            report_.writeFailed = true;
+            return false;
+        }
+        report_.decoded += produced;
+        const int32_t count = static_cast<int32_t>(produced);
+        if (output_.callback && output_.callback(chunk, count) < 0) report_.stopped = true;
+        if (output_.sink && output_.sink(output_.context, chunk, count) < 0) report_.stopped = true;
+        return !report_.stopped;
+    }
+
+    // After the deflate data: the check value (big-endian Adler-32), then the trailer.
+    int32_t CheckEnd(z_stream &z, uLong adler) {
+        unsigned char tail[CheckValueSize + TrailerSize];
+        const int64_t got = Following(z, tail, sizeof tail);
+        if (got < 0) return QDX_ERR_SOURCE;
+        report_.checkPresent = got >= CheckValueSize;
+        const uLong stored = static_cast<uLong>(tail[0]) << 24 | static_cast<uLong>(tail[1]) << 16 |
+                             static_cast<uLong>(tail[2]) << 8 | tail[3];
+        report_.checkMatches = report_.checkPresent && stored == adler;
+        report_.hasTrailer = got == sizeof tail && std::memcmp(tail + CheckValueSize, ContainerTrailer,
+                                                               sizeof ContainerTrailer) == 0;
+        report_.streamLength += std::min<int64_t>(got, CheckValueSize);
+        if (!report_.checkPresent)
+            report_.zlibResult = Z_BUF_ERROR;
+        else if (!report_.checkMatches)
+            report_.zlibResult = Z_DATA_ERROR;
+        return 0;
+    }
+
+    // Copies up to `wanted` bytes that follow what inflate used. Returns the
+    // count, or -1 on a read error.
+    int64_t Following(z_stream &z, unsigned char *out, int64_t wanted) {
+        int64_t got = std::min<int64_t>(z.avail_in, wanted);
+        std::memcpy(out, z.next_in, static_cast<size_t>(got));
+        if (got < wanted && !feed_.atEnd()) {
+            if (!feed_.Next()) return -1;
+            const int64_t more = std::min<int64_t>(feed_.length(), wanted - got);
+            std::memcpy(out + got, feed_.data(), static_cast<size_t>(more));
+            got += more;
+        }
+        return got;
+    }
+
+    Feed &feed_;
+    const PassOutput &output_;
+    PassReport &report_;
+};
+
+bool StreamReachesFileEnd(const PassReport &report) {
+    return report.layout.streamOffset + report.streamLength >= report.fileSize;
+}
+
+QdxVerdict Judge(const PassReport &report) {
+    const Layout &layout = report.layout;
+    if (report.probe < 1) return QDX_VERDICT_NOT_CONTAINER;
+    if (layout.hasMagic && !layout.hasExpectedSize) return QDX_VERDICT_CUT_SHORT;
+    if (report.stopped) return QDX_VERDICT_STOPPED;
+    const int64_t tail = report.fileSize - layout.streamOffset;
+    const bool noStream = report.streamLength == 0 && !report.streamEnded;
+    if (layout.hasExpectedSize && layout.expectedSize == 0 && noStream && (tail == 0 || tail == TrailerSize))
+        return QDX_VERDICT_EMPTY;
+    if (!report.streamEnded) {
+        const bool refused = report.zlibResult == Z_DATA_ERROR || report.zlibResult == Z_NEED_DICT;
+        return refused || !StreamReachesFileEnd(report) ? QDX_VERDICT_DAMAGED : QDX_VERDICT_CUT_SHORT;
+    }
+    if (!report.checkPresent) return QDX_VERDICT_CUT_SHORT;
+    if (!report.checkMatches) return QDX_VERDICT_DAMAGED;
+    if (report.decoded == 0 && layout.expectedSize == 0) return QDX_VERDICT_EMPTY;
+    if (!layout.hasExpectedSize || report.decoded == layout.expectedSize) return QDX_VERDICT_COMPLETE;
+    if (report.decoded >= SizeFieldRange && report.decoded % SizeFieldRange == layout.expectedSize)
+        return QDX_VERDICT_WRAPPED;
+    return QDX_VERDICT_SIZE_DISAGREES;
+}
+
+// The result for a source without ExpectedSize, which has only the stream to go by.
+int32_t StreamResult(int zlibResult, bool stopped, int64_t total) {
+    if (stopped) return QDX_ERR_SOURCE;
+    if (zlibResult == Z_STREAM_END) {
+        if (total <= 0) return Z_BUF_ERROR;
+        return total > MaxBufferSize ? QDX_ERR_TOO_BIG : static_cast<int32_t>(total);
+    }
+    if (zlibResult == Z_OK) return Z_BUF_ERROR;  // input used up before the end
+    if (zlibResult == Z_NEED_DICT) return Z_DATA_ERROR;
+    return zlibResult;
+}
+
+}  // namespace
+
+int32_t RunDecodePass(Source &source, PassMode mode, const PassOutput &output, PassReport *report) {
+    *report = PassReport{};
+    Inflater inflater;
+    if (inflateInit2(&inflater.stream, -MAX_WBITS) != Z_OK) return QDX_ERR_INFLATE_INIT;
+    inflater.started = true;
+
+    Feed feed(source.file.get(), mode);
+    const int32_t started = feed.Start(source.size());
+    if (started != 0) return started;
+    report->layout = LocateStream(feed.data(), feed.length());
+    report->probe = ProbeResult(feed.data(), feed.length());
+    const int64_t chunkSize = ChunkSize(mode, report->layout, source.size());
+    if (chunkSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
+
+    const int32_t result = Pass(feed, output, report).Run(inflater.stream, chunkSize);
+    report->fileSize = feed.atEnd() ? feed.bytesRead() : std::max(source.size(), feed.bytesRead());
+    return result;
+}
+
+int32_t DecompressResult(const PassReport &report) {
+    const Layout &layout = report.layout;
+    if (!layout.hasExpectedSize) return StreamResult(report.zlibResult, report.stopped, report.decoded);
+    return report.decoded == layout.expectedSize ? layout.expectedSize : SizeMismatchFactor * layout.expectedSize;
+}
+
+void DescribeContainer(const PassReport &report, QdxContainerInfo *info) {
+    info->probe = report.probe;
+    info->has_magic = report.layout.hasMagic;
+    info->has_expected_size = report.layout.hasExpectedSize;
+    info->expected_size = report.layout.expectedSize;
+    info->file_size = report.fileSize;
+    info->stream_offset = report.layout.streamOffset;
+    info->stream_length = report.streamLength;
+    info->stream_ended = report.streamEnded;
+    info->adler_ok = report.checkMatches;
+    info->decoded_size = report.decoded;
+    info->has_trailer = report.hasTrailer;
+    info->verdict = Judge(report);
+    info->decompress_result = DecompressResult(report);
+}
+
+}  // namespace qdx_codec
