@@ -6,8 +6,6 @@
 #include "names.h"
 #include "qdx_unit.h"
 
-#include <zlib.h>
-
 #include <filesystem>
 #include <map>
 #include <new>
@@ -180,29 +178,17 @@ bool PackInto(FileConversion &file, const std::string &temporary) {
         DecideCodecFailure(file, result);
         return false;
     }
-    if (!error && size >= static_cast<uintmax_t>(SizeFieldRange))
-        file.note = SizeFieldWarning(static_cast<int64_t>(size));
+    if (!error) file.note = SizeFieldWarning(static_cast<int64_t>(size));
     return true;
 }
 
-// What the decompressor hands out on this thread (it calls back on the
-// calling thread), so that its check value can be compared with the file's.
-thread_local uLong outputAdler;
-thread_local int64_t outputBytes;
-
-int32_t TrackOutput(const unsigned char *buffer, int32_t count) {
-    outputAdler = adler32(outputAdler, buffer, static_cast<uInt>(count));
-    outputBytes += count;
-    return 0;
-}
-
-// Decodes the container once more to judge it; the output already written
-// must be what this examination found.
-bool ConfirmByExamination(FileConversion &file, int32_t result) {
+// Unpacks into the temporary and judges the container in the same pass; the
+// output is kept only when the verdict says its bytes can be trusted.
+bool UnpackInto(FileConversion &file, const std::string &temporary) {
     QdxContainerInfo info;
-    const int32_t examined = InspectContainer(file.source.c_str(), &info);
-    if (examined != 0) {
-        DecideCodecFailure(file, examined);
+    const int32_t result = UnpackContainer(file.source.c_str(), temporary.c_str(), nullptr, nullptr, &info);
+    if (result != 0) {
+        DecideCodecFailure(file, result);
         return false;
     }
     const ContainerVerdict verdict = JudgeContainer(info);
@@ -210,27 +196,8 @@ bool ConfirmByExamination(FileConversion &file, int32_t result) {
         Decide(file, Outcome::Failed, file.source, verdict.reason);
         return false;
     }
-    if (DecompressorFailed(info, result)) {
-        DecideCodecFailure(file, result);
-        return false;
-    }
-    if (outputBytes != info.decoded_size) {
-        Decide(file, Outcome::Failed, file.source, "changed while being read");
-        return false;
-    }
     file.note = verdict.warning;
     return true;
-}
-
-// The output is trusted at once when its size matched the header and the file
-// ends with the check value of exactly these bytes and the trailer, as every
-// container the codec writes does. Anything else is examined in full.
-bool UnpackInto(FileConversion &file, const std::string &temporary) {
-    outputAdler = adler32(0L, Z_NULL, 0);
-    outputBytes = 0;
-    const int32_t result = DecompressFileEx(file.source.c_str(), temporary.c_str(), TrackOutput);
-    if (result > 0 && outputBytes == result && EndsWithCheckValue(file.source, outputAdler)) return true;
-    return ConfirmByExamination(file, result);
 }
 
 void ConvertPending(FileConversion &file, const ConversionSettings &settings) {

@@ -89,12 +89,9 @@ std::string StreamText(const QdxContainerInfo &info) {
 }
 
 std::string StateText(const ContainerVerdict &verdict) {
-    switch (verdict.state) {
-    case ContainerState::Complete: return "complete";
-    case ContainerState::SizeFieldWrapped: return "complete; " + verdict.warning;
-    case ContainerState::NotContainer: return "not a container";
-    case ContainerState::Broken: break;
-    }
+    if (verdict.verdict == QDX_VERDICT_WRAPPED) return "complete; " + verdict.warning;
+    if (IsUsable(verdict)) return "complete";
+    if (verdict.verdict == QDX_VERDICT_NOT_CONTAINER) return "not a container";
     return "broken: " + verdict.reason;
 }
 
@@ -132,7 +129,7 @@ std::string InfoJson(const Examination &e) {
            ", \"stream_ended\": " + JsonBool(info.stream_ended) +
            ", \"check_value_ok\": " + JsonBool(info.adler_ok) +
            ", \"decoded_size\": " + std::to_string(info.decoded_size) +
-           ", \"trailer\": " + JsonBool(info.has_trailer) + ", \"state\": \"" + StateName(e.verdict.state) +
+           ", \"trailer\": " + JsonBool(info.has_trailer) + ", \"state\": \"" + StateName(e.verdict.verdict) +
            "\", \"problem\": " + JsonTextOrNull(e.verdict.reason) +
            ", \"warning\": " + JsonTextOrNull(e.verdict.warning) + "}";
 }
@@ -157,18 +154,45 @@ int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
     return status;
 }
 
-// cat's sink: standard output. A failed write stops the decoder.
-bool catWriteFailed = false;
-int64_t catBytesWritten = 0;
-
-int32_t WriteToStandardOutput(const unsigned char *buffer, int32_t count) {
-    if (std::fwrite(buffer, 1, static_cast<size_t>(count), stdout) != static_cast<size_t>(count)) {
-        catWriteFailed = true;
-        return -1;
+// cat's output: held back while small, so that a broken container prints
+// nothing; past the limit the bytes go out as they come, and a broken
+// container then ends the output early with an error.
+class CatOutput {
+public:
+    static int32_t Take(void *context, const unsigned char *buffer, int32_t count) {
+        return static_cast<CatOutput *>(context)->Add(buffer, count) ? 0 : -1;
     }
-    catBytesWritten += count;
-    return 0;
-}
+
+    // Writes what was held back; false when standard output failed.
+    bool Flush() {
+        if (!WriteOut(held_.data(), held_.size())) return false;
+        held_.clear();
+        return std::fflush(stdout) == 0;
+    }
+
+    bool failed() const { return failed_; }
+
+private:
+    static const std::size_t HoldLimit = 16 << 20;
+
+    bool Add(const unsigned char *buffer, int32_t count) {
+        if (!streaming_ && held_.size() + static_cast<std::size_t>(count) <= HoldLimit) {
+            held_.insert(held_.end(), buffer, buffer + count);
+            return true;
+        }
+        streaming_ = true;
+        return WriteOut(held_.data(), held_.size()) && (held_.clear(), WriteOut(buffer, count));
+    }
+
+    bool WriteOut(const unsigned char *bytes, std::size_t count) {
+        if (count > 0 && std::fwrite(bytes, 1, count, stdout) != count) failed_ = true;
+        return !failed_;
+    }
+
+    std::vector<unsigned char> held_;
+    bool streaming_ = false;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -190,26 +214,29 @@ int RunCat(const Options &options) {
     InputFile input = CollectInputs(options.paths, false).front();
     std::error_code ignored;
     if (std::filesystem::is_directory(input.path, ignored)) input.problem = "is a folder";
-    const Examination e = Examine(input);
-    const std::string &problem = !e.problem.empty() ? e.problem : e.verdict.reason;
-    if (!problem.empty()) {
-        PrintProblem(e.path, problem);
+    if (!input.problem.empty()) {
+        PrintProblem(input.path, input.problem);
         return 1;
     }
-    const int32_t result = DecompressFileEx(e.path.c_str(), NullDevice(), WriteToStandardOutput);
-    if (std::fflush(stdout) != 0 || catWriteFailed) {
+    CatOutput output;
+    QdxContainerInfo info;
+    const int32_t result = UnpackContainer(input.path.c_str(), nullptr, CatOutput::Take, &output, &info);
+    if (output.failed()) {
         PrintMessage("can't write to standard output");
         return 1;
     }
-    if (DecompressorFailed(e.info, result)) {
-        PrintProblem(e.path, CodecFailureText(e.path, result));
+    const ContainerVerdict verdict = JudgeContainer(info);
+    const std::string problem = result != 0 ? CodecFailureText(input.path, result) : verdict.reason;
+    if (!problem.empty()) {
+        std::fflush(stdout);
+        PrintProblem(input.path, problem);
         return 1;
     }
-    if (catBytesWritten != e.info.decoded_size) {
-        PrintProblem(e.path, "changed while being read");
+    if (!output.Flush()) {
+        PrintMessage("can't write to standard output");
         return 1;
     }
-    if (!e.verdict.warning.empty()) PrintProblem(e.path, e.verdict.warning);
+    if (!verdict.warning.empty()) PrintProblem(input.path, verdict.warning);
     return 0;
 }
 

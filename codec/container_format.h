@@ -5,14 +5,16 @@
 
 #include <cstdint>
 
+#include "qdx_unit.h"
+
 namespace qdx_codec {
 
 extern const unsigned char ContainerTrailer[2];
 const int HeaderSize = 9;
 const int TrailerSize = 2;
+static_assert(HeaderSize + TrailerSize == QDX_CONTAINER_OVERHEAD, "a container's own bytes");
 const int DataStartScanLength = 129;
-// Sizes from here on don't fit the size field: it holds only their low 16 bits.
-const int64_t SizeFieldRange = 65536;
+const int64_t SizeFieldRange = QDX_SIZE_FIELD_RANGE;
 
 // Fills the 9 header bytes for a source of n bytes.
 void BuildHeader(int64_t n, unsigned char *header);

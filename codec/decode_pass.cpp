@@ -69,8 +69,8 @@ enum class HeaderCheck { Good, Bad, NeedsDictionary, Incomplete };
 // method and window size first; a preset dictionary once its id has arrived.
 HeaderCheck CheckZlibHeader(const unsigned char *bytes, int64_t available) {
     if (available < ZlibHeaderSize) return HeaderCheck::Incomplete;
-    const bool valid = (bytes[0] << 8 | bytes[1]) % 31 == 0 && (bytes[0] & 0x0F) == Z_DEFLATED &&
-                       (bytes[0] >> 4) <= 7;
+    const bool valid =
+        (bytes[0] << 8 | bytes[1]) % 31 == 0 && (bytes[0] & 0x0F) == Z_DEFLATED && (bytes[0] >> 4) <= 7;
     if (!valid) return HeaderCheck::Bad;
     if ((bytes[1] & 0x20) == 0) return HeaderCheck::Good;
     return available >= ZlibHeaderSize + DictionaryIdSize ? HeaderCheck::NeedsDictionary
@@ -262,7 +262,8 @@ int32_t RunDecodePass(Source &source, PassMode mode, const PassOutput &output, P
 int32_t DecompressResult(const PassReport &report) {
     const Layout &layout = report.layout;
     if (!layout.hasExpectedSize) return StreamResult(report.zlibResult, report.stopped, report.decoded);
-    return report.decoded == layout.expectedSize ? layout.expectedSize : SizeMismatchFactor * layout.expectedSize;
+    return report.decoded == layout.expectedSize ? layout.expectedSize
+                                                 : SizeMismatchFactor * layout.expectedSize;
 }
 
 void DescribeContainer(const PassReport &report, QdxContainerInfo *info) {

@@ -32,14 +32,14 @@ struct PassReport {
     Layout layout;
     int32_t probe = 0;
     int64_t fileSize = 0;
-    int64_t streamLength = 0;  // file bytes of the stream: header, data, check value
-    bool streamEnded = false;  // the deflate data reached its final block
-    bool checkPresent = false; // all four check value bytes follow the deflate data
+    int64_t streamLength = 0;   // file bytes of the stream: header, data, check value
+    bool streamEnded = false;   // the deflate data reached its final block
+    bool checkPresent = false;  // all four check value bytes follow the deflate data
     bool checkMatches = false;
     bool hasTrailer = false;
     int64_t decoded = 0;
-    int zlibResult = 0;        // how a checking zlib inflate would have ended
-    bool stopped = false;      // a callback asked to stop
+    int zlibResult = 0;    // how a checking zlib inflate would have ended
+    bool stopped = false;  // a callback asked to stop
     bool writeFailed = false;
 };
 

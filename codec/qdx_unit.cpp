@@ -40,7 +40,8 @@ int32_t StartContainer(int64_t n, PackedContainer *container) {
 // or zlib's error code (the stream is then empty).
 int32_t CompressInto(PackedContainer &container, const unsigned char *plain, int64_t n) {
     container.streamLength = container.bound;
-    const int zlibResult = compress(container.stream(), &container.streamLength, plain, static_cast<uLong>(n));
+    const int zlibResult =
+        compress(container.stream(), &container.streamLength, plain, static_cast<uLong>(n));
     if (zlibResult != Z_OK) container.streamLength = 0;
     return zlibResult == Z_OK ? static_cast<int32_t>(container.streamLength) : zlibResult;
 }
@@ -152,8 +153,7 @@ int32_t InspectContainer(const char *name, QdxContainerInfo *info) {
     return result;
 }
 
-int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, QdxSink sink,
-                  void *context) {
+int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, QdxSink sink, void *context) {
     if (size < 0 || (size > 0 && bytes == nullptr)) return QDX_ERR_TOO_BIG;
     PackedContainer container;
     const int32_t started = StartContainer(size, &container);

@@ -176,6 +176,9 @@ typedef int32_t (*QdxSink)(void *context, const unsigned char *buffer, int32_t c
 /* Bytes a container adds to its stream: the 9-byte header and the 2-byte trailer. */
 #define QDX_CONTAINER_OVERHEAD 11
 
+/* Sizes from here on don't fit the size field: it holds only their low 16 bits. */
+#define QDX_SIZE_FIELD_RANGE 65536
+
 /* UnpackContainer: decode the container `source` in one pass, reading it in
  * blocks: the bytes go to the file `target` (created or replaced) when it is
  * not null, and to `sink` (with `context`) when it is not null, in pieces of at
@@ -199,8 +202,7 @@ int32_t UnpackContainer(const char *source, const char *target, QdxSink sink, vo
  * Returns what CompressFile returns: > 0 the stream length, 0 for no bytes
  * (the 11-byte empty container), -2 the target can't be created or written, or
  * the sink asked to stop, -4 too large or out of memory (nothing written). */
-int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, QdxSink sink,
-                  void *context);
+int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, QdxSink sink, void *context);
 
 /* A short lower-case English text for a result of the routines above, for
  * messages to people: "source can't be opened", "size differs from header",
