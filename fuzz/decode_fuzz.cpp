@@ -1,13 +1,16 @@
 // decode_fuzz -- libFuzzer target for the container readers.
 //
 // Each input is written to a file and handed to ProbeContainer,
-// DecompressFileEx and InspectContainer. Besides the sanitizers' own checks,
-// the target checks that the three agree with each other and with the input's
-// bytes; a disagreement aborts, which libFuzzer reports as a crash.
+// DecompressFileEx, InspectContainer and UnpackContainer. Besides the
+// sanitizers' own checks, the target checks that they agree with each other,
+// with the input's bytes, and with an oracle written here: zlib's own checking
+// inflate over the same stream, and the verdict worked out from what it found.
+// A disagreement aborts, which libFuzzer reports as a crash.
 
 #include "qdx_unit.h"
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,63 @@ uint64_t Digest(uint64_t digest, const unsigned char *bytes, size_t count) {
     return digest;
 }
 const uint64_t EmptyDigest = 0xCBF29CE484222325u;
+
+// What zlib's own checking inflate makes of the stream, all input at once.
+struct Oracle {
+    int zlibResult = Z_OK;  // Z_STREAM_END, Z_DATA_ERROR, Z_NEED_DICT, or Z_OK/Z_BUF_ERROR: ran out
+    int64_t decoded = 0;
+    uint64_t digest = 0;
+    int32_t result = 0;  // what DecompressFile must return
+    int32_t verdict = QDX_VERDICT_NONE;
+};
+
+int32_t OracleResult(const Expected &e, const Oracle &o) {
+    if (e.hasExpectedSize) return o.decoded == e.expectedSize ? e.expectedSize : -10000 * e.expectedSize;
+    if (o.zlibResult == Z_STREAM_END) return o.decoded > 0 ? int32_t(o.decoded) : Z_BUF_ERROR;
+    if (o.zlibResult == Z_DATA_ERROR || o.zlibResult == Z_NEED_DICT) return Z_DATA_ERROR;
+    return Z_BUF_ERROR;
+}
+
+int32_t OracleVerdict(const Expected &e, const Oracle &o, size_t size) {
+    if (e.probe < 1) return QDX_VERDICT_NOT_CONTAINER;
+    if (e.hasMagic && !e.hasExpectedSize) return QDX_VERDICT_CUT_SHORT;
+    const int64_t tail = int64_t(size) - e.streamOffset;
+    if (e.hasExpectedSize && e.expectedSize == 0 && (tail == 0 || tail == 2) && o.zlibResult != Z_STREAM_END)
+        return QDX_VERDICT_EMPTY;
+    if (o.zlibResult == Z_DATA_ERROR || o.zlibResult == Z_NEED_DICT) return QDX_VERDICT_DAMAGED;
+    if (o.zlibResult != Z_STREAM_END) return QDX_VERDICT_CUT_SHORT;
+    if (o.decoded == 0 && e.expectedSize == 0) return QDX_VERDICT_EMPTY;
+    if (!e.hasExpectedSize || o.decoded == e.expectedSize) return QDX_VERDICT_COMPLETE;
+    if (o.decoded >= 65536 && o.decoded % 65536 == e.expectedSize) return QDX_VERDICT_WRAPPED;
+    return QDX_VERDICT_SIZE_DISAGREES;
+}
+
+Oracle Inflate(const Expected &e, const uint8_t *data, size_t size) {
+    Oracle o;
+    o.digest = EmptyDigest;
+    const int64_t available = int64_t(size) > e.streamOffset ? int64_t(size) - e.streamOffset : 0;
+    if (available > 0) {
+        z_stream z{};
+        Check(inflateInit(&z) == Z_OK, "the oracle's inflateInit failed");
+        z.next_in = const_cast<uint8_t *>(data + e.streamOffset);
+        z.avail_in = uInt(available);
+        std::vector<unsigned char> out(1 << 16);
+        do {
+            z.next_out = out.data();
+            z.avail_out = uInt(out.size());
+            o.zlibResult = inflate(&z, Z_NO_FLUSH);
+            const size_t produced = out.size() - z.avail_out;
+            o.digest = Digest(o.digest, out.data(), produced);
+            o.decoded += int64_t(produced);
+            if (produced == 0 && o.zlibResult == Z_OK)
+                o.zlibResult = Z_BUF_ERROR;  // no progress: input used up
+        } while (o.zlibResult == Z_OK);
+        inflateEnd(&z);
+    }
+    o.result = OracleResult(e, o);
+    o.verdict = OracleVerdict(e, o, size);
+    return o;
+}
 
 // What the decompressor handed to the callback. The callback is a plain
 // function pointer, so its record is file-wide.
@@ -181,6 +242,65 @@ void CheckDecompress(int32_t result, const Output &out, const QdxContainerInfo &
     }
 }
 
+bool SameInfo(const QdxContainerInfo &a, const QdxContainerInfo &b) {
+    return a.probe == b.probe && a.has_magic == b.has_magic && a.has_expected_size == b.has_expected_size &&
+           a.expected_size == b.expected_size && a.file_size == b.file_size &&
+           a.stream_offset == b.stream_offset && a.stream_length == b.stream_length &&
+           a.stream_ended == b.stream_ended && a.adler_ok == b.adler_ok && a.decoded_size == b.decoded_size &&
+           a.has_trailer == b.has_trailer && a.verdict == b.verdict &&
+           a.decompress_result == b.decompress_result;
+}
+
+// What UnpackContainer handed to its sink.
+struct Sunk {
+    int64_t bytes = 0;
+    uint64_t digest = EmptyDigest;
+    int32_t calls = 0;
+    int32_t stopAt = -1;
+};
+
+int32_t TakeSunk(void *context, const unsigned char *buffer, int32_t count) {
+    auto *sunk = static_cast<Sunk *>(context);
+    Check(count > 0, "sink got a count below 1");
+    sunk->digest = Digest(sunk->digest, buffer, size_t(count));
+    sunk->bytes += count;
+    return sunk->calls++ == sunk->stopAt ? -1 : 0;
+}
+
+// The one pass must agree with the oracle, with InspectContainer and with
+// what DecompressFileEx wrote and returned.
+void CheckExtension(const std::string &source, const std::string &target, const Oracle &o,
+                    const QdxContainerInfo &inspected, int32_t decompressResult, const Output &decompressed) {
+    Sunk sunk;
+    QdxContainerInfo info;
+    Check(UnpackContainer(source.c_str(), target.c_str(), TakeSunk, &sunk, &info) == 0,
+          "UnpackContainer failed on a readable file");
+    const Output out = ReadOutput(target);
+    Check(out.size == sunk.bytes && out.digest == sunk.digest, "extension target differs from its sink");
+    Check(sunk.bytes == o.decoded && sunk.digest == o.digest, "extension bytes differ from zlib's inflate");
+    Check(info.verdict == o.verdict, "verdict differs from the oracle's");
+    Check(info.decompress_result == o.result, "decompress_result differs from the oracle's");
+    Check(SameInfo(info, inspected), "UnpackContainer and InspectContainer disagree");
+    if (!chunks.stopped) {
+        Check(decompressResult == o.result, "DecompressFileEx's result differs from the oracle's");
+        Check(decompressed.size == o.decoded && decompressed.digest == o.digest,
+              "DecompressFileEx wrote other bytes than zlib's inflate");
+    }
+    if (sunk.calls > 0) {  // a stop on the first piece: the target holds exactly that piece
+        Sunk stopped;
+        stopped.stopAt = 0;
+        Check(UnpackContainer(source.c_str(), target.c_str(), TakeSunk, &stopped, &info) == 0,
+              "UnpackContainer failed when stopped");
+        // What the first bytes alone decide stands; anything else is unknown after a stop.
+        const bool decidedByHeader =
+            o.verdict == QDX_VERDICT_NOT_CONTAINER || (info.has_magic && !info.has_expected_size);
+        Check(info.verdict == (decidedByHeader ? o.verdict : QDX_VERDICT_STOPPED),
+              "a stop is not reported as one");
+        const Output held = ReadOutput(target);
+        Check(held.size == stopped.bytes && held.digest == stopped.digest, "a stopped target differs");
+    }
+}
+
 std::string Folder;  // a private temporary folder, made once
 
 void RemoveFolder() {
@@ -217,6 +337,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int32_t inspected = InspectContainer(source.c_str(), &info);
     CheckInspect(inspected, info, e, data, size);
     CheckDecompress(result, out, info, e);
+    CheckExtension(source, target, Inflate(e, data, size), info, result, out);
 
     std::remove(source.c_str());
     std::remove(target.c_str());
