@@ -25,15 +25,19 @@ struct Inflater {
     }
 };
 
-// The source's bytes: the whole file in one read, or block after block.
+// The source's bytes: the whole file in one read, or block after block. Both
+// read the size the file had when opened; a file that reports no size (a
+// kernel's generated file, say) is streamed until a read finds its end.
 class Feed {
 public:
     Feed(std::FILE *file, PassMode mode) : file_(file), mode_(mode) {}
 
     // Allocates the buffer and reads the first block. Returns 0 or a result code.
     int32_t Start(int64_t fileSize) {
-        capacity_ = mode_ == PassMode::WholeFile ? fileSize : StreamingBlock;
+        fileSize_ = fileSize;
+        capacity_ = mode_ == PassMode::WholeFile ? fileSize : std::min<int64_t>(StreamingBlock, fileSize);
         if (capacity_ > MaxBufferSize) return QDX_ERR_TOO_BIG;
+        if (capacity_ == 0 && mode_ == PassMode::Streaming) capacity_ = StreamingBlock;
         buffer_ = Allocate(capacity_);
         if (!buffer_) return QDX_ERR_TOO_BIG;
         return Next() ? 0 : QDX_ERR_SOURCE;
@@ -41,10 +45,12 @@ public:
 
     // Reads the next block; false on a read error.
     bool Next() {
-        length_ = ReadFully(file_, buffer_.get(), capacity_);
+        const bool sized = fileSize_ > 0 || mode_ == PassMode::WholeFile;
+        const int64_t wanted = sized ? std::min(capacity_, fileSize_ - bytesRead_) : capacity_;
+        length_ = ReadFully(file_, buffer_.get(), wanted);
         if (length_ < 0) return false;
         bytesRead_ += length_;
-        atEnd_ = mode_ == PassMode::WholeFile || length_ < capacity_;
+        atEnd_ = length_ < wanted || (sized && bytesRead_ >= fileSize_);
         return true;
     }
 
@@ -57,6 +63,7 @@ private:
     std::FILE *file_;
     PassMode mode_;
     Buffer buffer_;
+    int64_t fileSize_ = 0;
     int64_t capacity_ = 0;
     int64_t length_ = 0;
     int64_t bytesRead_ = 0;
@@ -200,10 +207,6 @@ private:
     PassReport &report_;
 };
 
-bool StreamReachesFileEnd(const PassReport &report) {
-    return report.layout.streamOffset + report.streamLength >= report.fileSize;
-}
-
 QdxVerdict Judge(const PassReport &report) {
     const Layout &layout = report.layout;
     if (report.probe < 1) return QDX_VERDICT_NOT_CONTAINER;
@@ -214,8 +217,9 @@ QdxVerdict Judge(const PassReport &report) {
     if (layout.hasExpectedSize && layout.expectedSize == 0 && noStream && (tail == 0 || tail == TrailerSize))
         return QDX_VERDICT_EMPTY;
     if (!report.streamEnded) {
+        // zlib refused the data, or it ran out of input before the end.
         const bool refused = report.zlibResult == Z_DATA_ERROR || report.zlibResult == Z_NEED_DICT;
-        return refused || !StreamReachesFileEnd(report) ? QDX_VERDICT_DAMAGED : QDX_VERDICT_CUT_SHORT;
+        return refused ? QDX_VERDICT_DAMAGED : QDX_VERDICT_CUT_SHORT;
     }
     if (!report.checkPresent) return QDX_VERDICT_CUT_SHORT;
     if (!report.checkMatches) return QDX_VERDICT_DAMAGED;
