@@ -2,8 +2,13 @@
 
 #include <zlib.h>
 
+#ifdef QDX_WITH_LIBDEFLATE
+#include <libdeflate.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace qdx_codec {
 
@@ -70,6 +75,12 @@ private:
     bool atEnd_ = false;
 };
 
+// The Adler-32 stored after the deflate data, big-endian.
+uLong CheckValueAt(const unsigned char *bytes) {
+    return static_cast<uLong>(bytes[0]) << 24 | static_cast<uLong>(bytes[1]) << 16 |
+           static_cast<uLong>(bytes[2]) << 8 | bytes[3];
+}
+
 enum class HeaderCheck { Good, Bad, NeedsDictionary, Incomplete };
 
 // The two-byte zlib header, judged as zlib's own inflate judges it: checksum,
@@ -105,8 +116,8 @@ int64_t ChunkSize(PassMode mode, const Layout &layout, int64_t fileSize) {
 // checking inflate all the same.
 class Pass {
 public:
-    Pass(Feed &feed, const PassOutput &output, PassReport *report)
-        : feed_(feed), output_(output), report_(*report) {}
+    Pass(Feed &feed, PassMode mode, const PassOutput &output, PassReport *report)
+        : feed_(feed), mode_(mode), output_(output), report_(*report) {}
 
     int32_t Run(z_stream &z, int64_t chunkSize) {
         Buffer chunk = Allocate(chunkSize);
@@ -123,6 +134,12 @@ public:
         if (header != HeaderCheck::Good) return 0;
         z.next_in = const_cast<unsigned char *>(start + ZlibHeaderSize);
         z.avail_in = static_cast<uInt>(available - ZlibHeaderSize);
+#ifdef QDX_WITH_LIBDEFLATE
+        int32_t result = 0;
+        if (mode_ == PassMode::Streaming && feed_.atEnd() &&
+            InflateAtOnce(z, chunk.get(), chunkSize, &result))
+            return result;
+#endif
         return Inflate(z, chunk.get(), chunkSize);
     }
 
@@ -156,6 +173,42 @@ private:
         return report_.streamEnded ? CheckEnd(z, adler) : 0;
     }
 
+#ifdef QDX_WITH_LIBDEFLATE
+    // The whole stream in one call, when the file was read whole and its data
+    // fits one chunk: libdeflate does this faster than zlib. libdeflate takes
+    // some codes zlib refuses, so its bytes count only when the stream's own
+    // check value vouches for them; anything else (damaged, cut short, larger)
+    // is left to zlib to decode and judge, with nothing handed out yet.
+    bool InflateAtOnce(z_stream &z, unsigned char *chunk, int64_t chunkSize, int32_t *result) {
+        libdeflate_decompressor *decompressor = ThreadDecompressor();
+        size_t used = 0;
+        size_t produced = 0;
+        if (!decompressor || libdeflate_deflate_decompress_ex(decompressor, z.next_in, z.avail_in, chunk,
+                                                              static_cast<size_t>(chunkSize), &used,
+                                                              &produced) != LIBDEFLATE_SUCCESS)
+            return false;
+        const uLong adler = libdeflate_adler32(1, chunk, produced);
+        if (z.avail_in - used < CheckValueSize || CheckValueAt(z.next_in + used) != adler) return false;
+        z.next_in += used;
+        z.avail_in -= static_cast<uInt>(used);
+        if (produced > 0) Deliver(chunk, static_cast<int64_t>(produced));
+        report_.streamLength = ZlibHeaderSize + static_cast<int64_t>(used);
+        report_.streamEnded = true;
+        report_.zlibResult = Z_STREAM_END;
+        *result = CheckEnd(z, adler);
+        return true;
+    }
+
+    static libdeflate_decompressor *ThreadDecompressor() {
+        struct Free {
+            void operator()(libdeflate_decompressor *d) const { libdeflate_free_decompressor(d); }
+        };
+        thread_local std::unique_ptr<libdeflate_decompressor, Free> decompressor(
+            libdeflate_alloc_decompressor());
+        return decompressor.get();
+    }
+#endif
+
     // Writes, then hands out one chunk. False when the pass must end here.
     bool Deliver(const unsigned char *chunk, int64_t produced) {
         if (output_.target && !WriteAll(output_.target, chunk, static_cast<size_t>(produced))) {
@@ -171,13 +224,11 @@ private:
 
     // After the deflate data: the check value (big-endian Adler-32), then the trailer.
     int32_t CheckEnd(z_stream &z, uLong adler) {
-        unsigned char tail[CheckValueSize + TrailerSize];
+        unsigned char tail[CheckValueSize + TrailerSize] = {};
         const int64_t got = Following(z, tail, sizeof tail);
         if (got < 0) return QDX_ERR_SOURCE;
         report_.checkPresent = got >= CheckValueSize;
-        const uLong stored = static_cast<uLong>(tail[0]) << 24 | static_cast<uLong>(tail[1]) << 16 |
-                             static_cast<uLong>(tail[2]) << 8 | tail[3];
-        report_.checkMatches = report_.checkPresent && stored == adler;
+        report_.checkMatches = report_.checkPresent && CheckValueAt(tail) == adler;
         report_.hasTrailer = got == sizeof tail && std::memcmp(tail + CheckValueSize, ContainerTrailer,
                                                                sizeof ContainerTrailer) == 0;
         report_.streamLength += std::min<int64_t>(got, CheckValueSize);
@@ -203,6 +254,7 @@ private:
     }
 
     Feed &feed_;
+    PassMode mode_;
     const PassOutput &output_;
     PassReport &report_;
 };
@@ -258,7 +310,7 @@ int32_t RunDecodePass(Source &source, PassMode mode, const PassOutput &output, P
     const int64_t chunkSize = ChunkSize(mode, report->layout, source.size());
     if (chunkSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
 
-    const int32_t result = Pass(feed, output, report).Run(inflater.stream, chunkSize);
+    const int32_t result = Pass(feed, mode, output, report).Run(inflater.stream, chunkSize);
     report->fileSize = feed.atEnd() ? feed.bytesRead() : std::max(source.size(), feed.bytesRead());
     return result;
 }

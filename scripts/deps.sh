@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  zlib1g-dev
+  zlib1g-dev libdeflate-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsimpleini-dev
   libgtest-dev libgmock-dev libbenchmark-dev
