@@ -5,6 +5,7 @@
 // ExpectedSize + 16 or 6 x the container's size for unpacking), so the ratio
 // codec/floor is the codec's own overhead. bench/run.sh prints the ratios.
 
+#include "container_bytes.h"
 #include "qdx_unit.h"
 
 #include <benchmark/benchmark.h>
@@ -19,45 +20,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using qdx_support::Bytes;
+using qdx_support::ContainerTrailer;
+using qdx_support::HeaderSize;
+using qdx_support::ReadFile;
 using Buffer = std::unique_ptr<unsigned char[]>;
 
-const int HeaderSize = 9;
-const unsigned char ContainerTrailer[2] = {0xDE, 0xF3};
 const int64_t PageSizes[] = {4 << 10, 60 << 10, 1 << 20};
-
-// An HTML page of exactly `size` bytes, the same on every run: a table of
-// device values and paragraphs of words, which zlib packs about 4:1 like real
-// pages.
-std::string MakePage(size_t size) {
-    static const char *const words[] = {"device",  "status",   "port", "link",   "enabled", "disabled",
-                                        "address", "gateway",  "mask", "uptime", "errors",  "packets",
-                                        "admin",   "password", "save", "apply",  "the",     "of",
-                                        "and",     "to",       "is",   "for",    "network", "time"};
-    std::mt19937 random(20040717);
-    auto word = [&] { return std::string(words[random() % (sizeof words / sizeof *words)]); };
-    std::string page =
-        "<!DOCTYPE html>\r\n<html><head><title>Device status</title>\r\n"
-        "<link rel=\"stylesheet\" href=\"style.css\"></head>\r\n<body>\r\n";
-    while (page.size() < size) {
-        page += "<h2>" + word() + " " + word() + "</h2>\r\n<table class=\"values\">\r\n";
-        for (int row = 0; row < 8; ++row)
-            page += "<tr><td class=\"name\">" + word() + " " + word() + "</td><td>" +
-                    std::to_string(random() % 100000) + "</td><td><a href=\"" + word() +
-                    ".htm?id=" + std::to_string(random() % 1000) + "\">" + word() + "</a></td></tr>\r\n";
-        page += "</table>\r\n<p>";
-        for (int w = 0; w < 40; ++w) page += word() + (w % 12 == 11 ? ".\r\n" : " ");
-        page += "</p>\r\n";
-    }
-    page.resize(size);
-    return page;
-}
 
 // ---- plain POSIX file access for the floor ----
 
@@ -106,18 +80,17 @@ bool FloorPack(const char *source, const char *target) {
     Buffer plain = ReadWhole(source, &n);
     if (!plain) return false;
     uLongf streamLength = compressBound(uLong(n));
-    Buffer container(new unsigned char[HeaderSize + streamLength + sizeof ContainerTrailer]);
-    const unsigned low16 = unsigned(n) & 0xFFFF;
-    const unsigned char header[HeaderSize] = {
-        0x12, 0x34, 0x00, 0x00, (unsigned char)(low16 >> 8), (unsigned char)(low16 & 0xFF), 0x87, 0x65, 0x08};
-    std::memcpy(container.get(), header, HeaderSize);
+    Buffer container(new unsigned char[HeaderSize + streamLength + ContainerTrailer.size()]);
+    const auto header = qdx_support::Header(qdx_support::SizeFieldsOf(uint64_t(n)));
+    std::memcpy(container.get(), header.data(), HeaderSize);
     if (n > 0 && compress(container.get() + HeaderSize, &streamLength, plain.get(), uLong(n)) != Z_OK)
         return false;
     if (n == 0) streamLength = 0;
-    std::memcpy(container.get() + HeaderSize + streamLength, ContainerTrailer, sizeof ContainerTrailer);
+    std::memcpy(container.get() + HeaderSize + streamLength, ContainerTrailer.data(),
+                ContainerTrailer.size());
     Fd out(CreateFile(target));
-    return out.fd >= 0 && WriteAll(out.fd, container.get(),
-                                   HeaderSize + int64_t(streamLength) + int64_t(sizeof ContainerTrailer));
+    return out.fd >= 0 &&
+           WriteAll(out.fd, container.get(), int64_t(HeaderSize + streamLength + ContainerTrailer.size()));
 }
 
 // The stream behind the 9-byte header, inflated chunk by chunk as the codec
@@ -125,7 +98,7 @@ bool FloorPack(const char *source, const char *target) {
 bool FloorUnpack(const char *source, const char *target) {
     int64_t size = 0;
     Buffer container = ReadWhole(source, &size);
-    if (!container || size < HeaderSize) return false;
+    if (!container || size < int64_t(HeaderSize)) return false;
     const int64_t expected = (container[3] | container[4] << 8) + container[5];
     const int64_t chunkSize = expected > 0 ? expected + 16 : 6 * size;
     Buffer chunk(new unsigned char[size_t(chunkSize)]);
@@ -135,7 +108,7 @@ bool FloorUnpack(const char *source, const char *target) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
     z.next_in = container.get() + HeaderSize;
-    z.avail_in = uInt(size - HeaderSize);
+    z.avail_in = uInt(size - int64_t(HeaderSize));
     int result = Z_OK;
     while (result == Z_OK) {
         z.next_out = chunk.get();
@@ -161,12 +134,6 @@ std::string OutputPath(const char *what) {
     return Folder + "/" + what;
 }
 
-Bytes Load(const std::string &name) {
-    int64_t size = 0;
-    Buffer bytes = ReadWhole(name.c_str(), &size);
-    return bytes ? Bytes(bytes.get(), bytes.get() + size) : Bytes();
-}
-
 void MakeFiles() {
     const char *tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qdx_codec_bench.XXXXXX";
@@ -176,14 +143,10 @@ void MakeFiles() {
     }
     Folder = folder;
     for (int64_t size : PageSizes) {
-        const std::string page = MakePage(size_t(size));
-        Fd out(CreateFile(PagePath(size).c_str()));
-        if (out.fd < 0 || !WriteAll(out.fd, reinterpret_cast<const unsigned char *>(page.data()), size)) {
-            std::perror("codec_bench: writing a page");
-            std::exit(1);
-        }
-        if (!FloorPack(PagePath(size).c_str(), ContainerPath(size).c_str())) {
-            std::fprintf(stderr, "codec_bench: can't pack the %lld-byte page\n", (long long)size);
+        const Bytes page = qdx_support::Page(size_t(size));
+        if (!qdx_support::WriteFile(PagePath(size), page) ||
+            !qdx_support::WriteFile(ContainerPath(size), qdx_support::Container(page))) {
+            std::perror("codec_bench: writing a page or its container");
             std::exit(1);
         }
     }
@@ -202,13 +165,13 @@ void RemoveFiles() {
 // ---- the benchmarks ----
 
 // Each pair is timed on the same files. Once timing is done, the last output
-// is checked: the codec's container against the floor's, and what either
-// unpacked against the page.
+// is checked: either container against the page's container built byte by
+// byte in container_bytes.h, and what either unpacked against the page.
 void PackCodec(benchmark::State &state) {
     const std::string source = PagePath(state.range(0)), target = OutputPath("pack-codec");
     for (auto _ : state) benchmark::DoNotOptimize(CompressFile(source.c_str(), target.c_str()));
-    if (Load(target) != Load(ContainerPath(state.range(0))))
-        state.SkipWithError("the codec's container differs from zlib's");
+    if (ReadFile(target) != ReadFile(ContainerPath(state.range(0))))
+        state.SkipWithError("the codec's container differs from the expected one");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
@@ -216,13 +179,15 @@ void PackZlib(benchmark::State &state) {
     const std::string source = PagePath(state.range(0)), target = OutputPath("pack-zlib");
     for (auto _ : state)
         if (!FloorPack(source.c_str(), target.c_str())) state.SkipWithError("zlib pack failed");
+    if (ReadFile(target) != ReadFile(ContainerPath(state.range(0))))
+        state.SkipWithError("zlib's container differs from the expected one");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
 void UnpackCodec(benchmark::State &state) {
     const std::string source = ContainerPath(state.range(0)), target = OutputPath("unpack-codec");
     for (auto _ : state) benchmark::DoNotOptimize(DecompressFile(source.c_str(), target.c_str()));
-    if (Load(target) != Load(PagePath(state.range(0))))
+    if (ReadFile(target) != ReadFile(PagePath(state.range(0))))
         state.SkipWithError("the codec's output differs from the page");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
@@ -231,7 +196,7 @@ void UnpackZlib(benchmark::State &state) {
     const std::string source = ContainerPath(state.range(0)), target = OutputPath("unpack-zlib");
     for (auto _ : state)
         if (!FloorUnpack(source.c_str(), target.c_str())) state.SkipWithError("zlib unpack failed");
-    if (Load(target) != Load(PagePath(state.range(0))))
+    if (ReadFile(target) != ReadFile(PagePath(state.range(0))))
         state.SkipWithError("zlib's output differs from the page");
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }

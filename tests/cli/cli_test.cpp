@@ -1,6 +1,7 @@
 // qdxtool from the outside: exit codes, what it prints, what it leaves on disk.
+#include "container_bytes.h"
+
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -10,14 +11,14 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using qdx_support::Bytes;
+using qdx_support::Container;
+using qdx_support::Page;
 
 namespace {
 
@@ -26,42 +27,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-// Text that compresses like a web page, the same every run.
-Bytes Page(std::size_t size) {
-    static const char words[][12] = {"<p>",  "device ", "status ", "</p>\r\n",
-                                     "<td>", "value=",  "42 ",     "</td>"};
-    Bytes page;
-    uint32_t state = 12345;
-    while (page.size() < size) {
-        state = state * 1103515245u + 12345u;
-        for (const char *c = words[(state >> 16) % 8]; *c && page.size() < size; ++c) page.push_back(*c);
-    }
-    return page;
-}
-
-Bytes Zlib(const Bytes &plain) {
-    uLongf length = compressBound(plain.size());
-    Bytes stream(length);
-    EXPECT_EQ(compress(stream.data(), &length, plain.data(), plain.size()), Z_OK);
-    stream.resize(length);
-    return stream;
-}
-
-// A container as a device stores it: header with the low 16 bits of the size,
-// zlib stream, trailer.
-Bytes Container(const Bytes &plain) {
-    const std::size_t n = plain.size() & 0xFFFF;
-    Bytes bytes = {
-        0x12, 0x34, 0x00, 0x00, static_cast<unsigned char>(n >> 8), static_cast<unsigned char>(n & 0xFF),
-        0x87, 0x65, 0x08};
-    if (!plain.empty()) {
-        const Bytes stream = Zlib(plain);
-        bytes.insert(bytes.end(), stream.begin(), stream.end());
-    }
-    bytes.insert(bytes.end(), {0xDE, 0xF3});
-    return bytes;
-}
 
 Bytes Text(const std::string &text) {
     return Bytes(text.begin(), text.end());
@@ -125,13 +90,11 @@ protected:
     void Write(const std::string &name, const Bytes &bytes) const {
         const fs::path path = dir_ / name;
         fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        qdx_support::WriteFile(path, bytes);
     }
 
     Bytes Read(const fs::path &path) const {
-        std::ifstream in(path.is_absolute() ? path : dir_ / path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return qdx_support::ReadFile(path.is_absolute() ? path : dir_ / path);
     }
 
     bool Exists(const std::string &name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
@@ -202,7 +165,7 @@ TEST_F(Qdxtool, BrokenContainersFailAndLeaveNoOutput) {
     flipped[40] ^= 0x55;
     Bytes wrongCheck = good;
     wrongCheck[good.size() - 3] ^= 0x01;  // last byte of the Adler-32, before the trailer
-    Bytes noStream(good.begin(), good.begin() + 9);
+    Bytes noStream(good.begin(), good.begin() + qdx_support::HeaderSize);
     const struct {
         const char *name;
         Bytes bytes;
@@ -380,11 +343,7 @@ TEST_F(Qdxtool, ANameEndingInADotLosesTheDot) {
 }
 
 TEST_F(Qdxtool, AContainerWithoutHeaderUnpacksWhenItsStreamDecodes) {
-    Bytes headless(40, ' ');
-    headless.push_back(0x08);
-    const Bytes stream = Zlib(Text("hello"));
-    headless.insert(headless.end(), stream.begin(), stream.end());
-    Write("headless.qdx", headless);
+    Write("headless.qdx", qdx_support::Headerless(Bytes(40, ' '), qdx_support::ZlibStream(Text("hello"))));
     Bytes backspace = Text(std::string(40, 'a') + "\b" + std::string(40, 'b'));
     Write("notes.z", backspace);
 

@@ -1,3 +1,4 @@
+#include "container_bytes.h"
 #include "qdx_unit.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using qdx_support::Bytes;
+using qdx_support::ContainerTrailer;
+using qdx_support::Header;
+using qdx_support::Join;
+using qdx_support::Page;
+using qdx_support::Wrap;
+using qdx_support::ZlibStream;
 
 namespace {
 
@@ -38,15 +44,11 @@ protected:
 
     std::string Write(const std::string &name, const Bytes &bytes) const {
         const std::string path = Path(name);
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        qdx_support::WriteFile(path, bytes);
         return path;
     }
 
-    static Bytes Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static Bytes Read(const std::string &path) { return qdx_support::ReadFile(path); }
 
     // A container made by the codec from `plain`; returns its path.
     std::string Pack(const Bytes &plain, const std::string &name = "page.qdx") {
@@ -59,51 +61,6 @@ protected:
 
     fs::path dir_;
 };
-
-// HTML-like text of `size` bytes; `seed` varies it.
-Bytes Page(size_t size, unsigned seed = 1) {
-    static const char *words[] = {"<p>",    "device ", "status ", "</p>\r\n", "<td>",
-                                  "value=", "42 ",     "</td>",   "admin ",   "<a href=\"index.htm\">",
-                                  "</a>",   "\r\n"};
-    std::mt19937 random(seed);
-    Bytes page;
-    while (page.size() < size) {
-        const std::string word = words[random() % (sizeof words / sizeof *words)];
-        page.insert(page.end(), word.begin(), word.end());
-    }
-    page.resize(size);
-    for (auto &c : page)
-        if (c == 0x08) c = ' ';
-    return page;
-}
-
-Bytes Deflate(const Bytes &plain, int level = Z_DEFAULT_COMPRESSION) {
-    uLongf length = compressBound(plain.size());
-    Bytes out(length);
-    EXPECT_EQ(compress2(out.data(), &length, plain.data(), plain.size(), level), Z_OK);
-    out.resize(length);
-    return out;
-}
-
-Bytes Join(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const auto &part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-Bytes Header(unsigned sizeWord, unsigned char sizeByte) {
-    return {0x12,
-            0x34,
-            0x00,
-            static_cast<unsigned char>(sizeWord & 0xFF),
-            static_cast<unsigned char>(sizeWord >> 8),
-            sizeByte,
-            0x87,
-            0x65,
-            0x08};
-}
-
-const Bytes Trailer = {0xDE, 0xF3};
 
 // What a callback saw, for the tests that install one.
 struct Seen {
@@ -144,16 +101,16 @@ TEST_F(Codec, HeaderFieldsHoldTheLow16BitsOfTheSourceSize) {
         const Bytes container = Read(target);
         ASSERT_GE(container.size(), 11u);
         EXPECT_EQ(Bytes(container.begin(), container.begin() + 9), c.header);
-        EXPECT_EQ(Bytes(container.end() - 2, container.end()), Trailer);
+        EXPECT_EQ(Bytes(container.end() - 2, container.end()), ContainerTrailer);
         EXPECT_EQ(result, int32_t(container.size() - 11));
         const Bytes stream(container.begin() + 9, container.end() - 2);
-        EXPECT_EQ(stream, c.size ? Deflate(plain) : Bytes{});
+        EXPECT_EQ(stream, c.size ? ZlibStream(plain) : Bytes{});
     }
 }
 
 TEST_F(Codec, EmptySourceGivesTheElevenByteContainerAndBack) {
     const std::string container = Pack({});
-    EXPECT_EQ(Read(container), Join({Header(0, 0), Trailer}));
+    EXPECT_EQ(Read(container), Join(Header({0, 0}), ContainerTrailer));
     ResetSeen();
     EXPECT_EQ(DecompressFileEx(container.c_str(), Path("back").c_str(), Record), 0);
     EXPECT_TRUE(Read(Path("back")).empty());
@@ -170,9 +127,9 @@ TEST_F(Codec, TinySourcesPackAndUnpack) {
         const int32_t result = CompressFileEx(source.c_str(), target.c_str(), Record);
         const Bytes container = Read(target);
         EXPECT_GT(result, 0);
-        EXPECT_EQ(container, Join({Header(0, static_cast<unsigned char>(size)), Deflate(plain), Trailer}));
+        EXPECT_EQ(container, Wrap(ZlibStream(plain), {0, unsigned(size)}));
         EXPECT_EQ(seen.counts, (std::vector<int32_t>{result, 2}));
-        EXPECT_EQ(Bytes(seen.bytes.end() - 2, seen.bytes.end()), Trailer);
+        EXPECT_EQ(Bytes(seen.bytes.end() - 2, seen.bytes.end()), ContainerTrailer);
         EXPECT_EQ(DecompressFile(target.c_str(), Path("back").c_str()), int32_t(size));
         EXPECT_EQ(Read(Path("back")), plain);
     }
@@ -202,31 +159,27 @@ TEST_F(Codec, ProbeFindsTheFirstDataStartMarker) {
         {Write("edge.txt", markerAt128), 129},
         {Write("magic3", {0x12, 0x34, 0x00}), 0},
         {Write("magic2", {0x12, 0x34}), -2},
-        {Write("magic_no_marker", Join({{0x12, 0x34, 0x00, 0x01}, Page(200)})), 0},
+        {Write("magic_no_marker", Join(Bytes{0x12, 0x34, 0x00, 0x01}, Page(200))), 0},
     };
     for (const auto &c : cases) EXPECT_EQ(ProbeContainer(c.path.c_str()), c.probe) << c.path;
 }
 
 TEST_F(Codec, ContainersFromOtherWritersDecodeTheSame) {
     const Bytes plain = Page(300);
-    const Bytes standard = Deflate(plain);
+    const Bytes standard = ZlibStream(plain);
+    const qdx_support::SizeFields usualSplit = {0x100, 44};  // 300 as every writer splits it
     struct Case {
         const char *name;
         Bytes container;
     } cases[] = {
-        {"codec layout", Join({Header(0x100, 44), standard, Trailer})},
-        {"level 1", Join({Header(0x100, 44), Deflate(plain, 1), Trailer})},
-        {"level 9", Join({Header(0x100, 44), Deflate(plain, 9), Trailer})},
-        {"stored", Join({Header(0x100, 44), Deflate(plain, 0), Trailer})},
-        {"other size split", Join({Header(45, 255), standard, Trailer})},
-        {"no trailer", Join({Header(0x100, 44), standard})},
-        {"other trailer", Join({Header(0x100, 44), standard, {0x00, 0x00, 0xFF}})},
-        {"bytes 6 to 8 changed",
-         [&] {
-             Bytes c = Join({Header(0x100, 44), standard, Trailer});
-             c[6] = c[7] = c[8] = 0;
-             return c;
-         }()},
+        {"codec layout", Wrap(standard, usualSplit)},
+        {"level 1", Wrap(ZlibStream(plain, 1), usualSplit)},
+        {"level 9", Wrap(ZlibStream(plain, 9), usualSplit)},
+        {"stored", Wrap(ZlibStream(plain, 0), usualSplit)},
+        {"other size split", Wrap(standard, {45, 255})},
+        {"no trailer", Wrap(standard, usualSplit, {})},
+        {"other trailer", Wrap(standard, usualSplit, {0x00, 0x00, 0xFF})},
+        {"bytes 6 to 8 changed", qdx_support::Overwritten(Wrap(standard, usualSplit), 6, {0, 0, 0})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -302,9 +255,9 @@ TEST_F(Codec, WrongAdlerWithTheRightSizePasses) {
 // Without a usable size field, only a properly ended stream with output counts.
 TEST_F(Codec, SourcesWithoutExpectedSizeSucceedOnlyWhenTheStreamEnds) {
     const Bytes plain = Page(3000, 3);
-    const Bytes stream = Deflate(plain);
-    const Bytes prefix = {'A', 'B', 0x08};
-    Bytes damaged = Join({prefix, stream});
+    const Bytes stream = ZlibStream(plain);
+    const Bytes prefix = {'A', 'B', qdx_support::DataStartMarker};
+    Bytes damaged = Join(prefix, stream);
     damaged[prefix.size() + 20] ^= 0xFF;
     struct Case {
         const char *name;
@@ -312,11 +265,11 @@ TEST_F(Codec, SourcesWithoutExpectedSizeSucceedOnlyWhenTheStreamEnds) {
         int stopAt;
         int32_t result;
     } cases[] = {
-        {"marker then stream", Join({prefix, stream, Trailer}), -1, 3000},
-        {"stream cut short", Join({prefix, Bytes(stream.begin(), stream.begin() + 100)}), -1, Z_BUF_ERROR},
+        {"marker then stream", Join(prefix, stream, ContainerTrailer), -1, 3000},
+        {"stream cut short", Join(prefix, Bytes(stream.begin(), stream.begin() + 100)), -1, Z_BUF_ERROR},
         {"damaged stream", damaged, -1, Z_DATA_ERROR},
-        {"stream of nothing", Join({prefix, Deflate({})}), -1, Z_BUF_ERROR},
-        {"stop requested", Join({prefix, stream}), 0, -1},
+        {"stream of nothing", Join(prefix, ZlibStream({})), -1, Z_BUF_ERROR},
+        {"stop requested", Join(prefix, stream), 0, -1},
         {"magic but five bytes", {0x12, 0x34, 0x00, 0x00, 0x08}, -1, Z_BUF_ERROR},
         {"empty file", {}, -1, Z_BUF_ERROR},
     };

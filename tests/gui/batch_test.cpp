@@ -7,12 +7,10 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <memory>
 
 #include "batch_plan.h"
 #include "gui_test_registry.h"
@@ -20,6 +18,7 @@
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "text_search.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -47,14 +46,17 @@ QStringList EntriesOf(const QString &folder) {
 
 }  // namespace
 
-class BatchTest : public QObject {
+class BatchTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> form_;
+    // Sources go in in/, outputs in out/; the open dialog's own title shows
+    // whether a batch gives it back.
+    void SetUpTest() override {
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("in")));
+        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("out")));
+        form_->OpenDialog1.title = OwnTitle;
+    }
 
-    QString Path(const QString &name) const { return dir_->filePath(name); }
     QString In(const QString &name) const { return Path(QStringLiteral("in/") + name); }
     QString Out(const QString &name = QString()) const { return Path(QStringLiteral("out/") + name); }
 
@@ -94,22 +96,6 @@ class BatchTest : public QObject {
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("in")));
-        QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("out")));
-        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")), prompts_.get());
-        form_->OpenDialog1.title = OwnTitle;
-    }
-
-    void cleanup() {
-        form_.reset();
-        prompts_.reset();
-        dir_.reset();
-    }
-
     void fromUnpacksOnlyContainersAndLogsWhatTheCodecReports() {
         const QByteArray gif = "GIF89a\x01\x00";
         const QStringList sources = {

@@ -12,10 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <memory>
 
 #include "find_dialog.h"
 #include "gui_test_registry.h"
@@ -23,6 +21,7 @@
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "text_search.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -32,18 +31,17 @@ const QString LinkDefault = QStringLiteral("http://www.");
 
 }  // namespace
 
-class EditingTest : public QObject {
+class EditingTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> form_;
+    // The clipboard outlives the test that copied to it.
+    void TearDownTest() override { QApplication::clipboard()->clear(); }
 
     QPlainTextEdit *Editor() const { return form_->RichEdit1; }
 
     // Opens a plain document holding text ('\n' line breaks), as the user would.
     void Load(const QString &text) {
-        const QString path = dir_->filePath(QStringLiteral("doc.txt"));
+        const QString path = Path(QStringLiteral("doc.txt"));
         WriteBytes(path, text.toUtf8().replace("\n", "\r\n"));
         form_->OpenDocument(path);
         QCOMPARE(EditorText(), text);
@@ -88,21 +86,6 @@ class EditingTest : public QObject {
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(QStringList(), dir_->filePath(QStringLiteral("qdx.ini")),
-                                         prompts_.get());
-    }
-
-    void cleanup() {
-        form_.reset();
-        prompts_.reset();
-        dir_.reset();
-        QApplication::clipboard()->clear();
-    }
-
     // --- The initial find text -------------------------------------------------
 
     void searchSeed_data() {

@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <map>
@@ -21,6 +20,7 @@
 #include "qt_prompts.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -62,15 +62,20 @@ private:
 
 }  // namespace
 
-class PreviewTest : public QObject {
+class PreviewTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<EnvironmentGuard> environment_;
-    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> form_;
 
-    QString Path(const QString &name) const { return dir_->filePath(name); }
+    // The temporary folder is the test folder, whatever the outer environment
+    // says; the outer environment comes back after the test.
+    void SetUpTest() override {
+        environment_ = std::make_unique<EnvironmentGuard>();
+        for (const char *name : EnvironmentGuard::Names) qunsetenv(name);
+        qputenv("TEMP", QFile::encodeName(dir_->path()));
+    }
+    void TearDownTest() override { environment_.reset(); }
+
     QString PreviewPath() const { return Path(PreviewName); }
 
     // Every name in the test folder, settings file aside.
@@ -91,23 +96,6 @@ class PreviewTest : public QObject {
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        environment_ = std::make_unique<EnvironmentGuard>();
-        for (const char *name : EnvironmentGuard::Names) qunsetenv(name);
-        qputenv("TEMP", QFile::encodeName(dir_->path()));
-        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(QStringList(), Path(QStringLiteral("qdx.ini")), prompts_.get());
-    }
-
-    void cleanup() {
-        form_.reset();
-        prompts_.reset();
-        environment_.reset();
-        dir_.reset();
-    }
-
     // --- Which texts are pages ----------------------------------------------
 
     void viewMenuAndPreviewFollowTheHtmlTest_data() {

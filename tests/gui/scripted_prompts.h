@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <deque>
 #include <optional>
+#include <type_traits>
 
 #include "prompts.h"
 
@@ -71,31 +72,26 @@ public:
                    int *filterIndex) override {
         asked.append({QStringLiteral("open"), owner, dialog.title, dialog.fileName});
         openDialogs.append(dialog);
-        const auto answer = Next(openAnswers);
-        if (!answer || !*answer) return false;
-        *files = (*answer)->files;
-        *filterIndex = (*answer)->filterIndex;
-        return true;
+        return Take(openAnswers, [&](const FileAnswer &answer) {
+            *files = answer.files;
+            *filterIndex = answer.filterIndex;
+        });
     }
 
     bool SaveFile(QWidget *owner, const qdx::FileDialogState &dialog, QString *file,
                   int *filterIndex) override {
         asked.append({QStringLiteral("save"), owner, dialog.title, dialog.fileName});
         saveDialogs.append(dialog);
-        const auto answer = Next(saveAnswers);
-        if (!answer || !*answer) return false;
-        *file = (*answer)->files.value(0);
-        *filterIndex = (*answer)->filterIndex;
-        return true;
+        return Take(saveAnswers, [&](const FileAnswer &answer) {
+            *file = answer.files.value(0);
+            *filterIndex = answer.filterIndex;
+        });
     }
 
     bool ChooseFolder(QWidget *owner, const QString &startFolder, QString *folder) override {
         asked.append({QStringLiteral("folder"), owner, QString(), startFolder});
         folderStarts.append(startFolder);
-        const auto answer = Next(folderAnswers);
-        if (!answer || !*answer) return false;
-        *folder = **answer;
-        return true;
+        return Take(folderAnswers, [&](const QString &answer) { *folder = answer; });
     }
 
     void ShowMessage(QWidget *owner, const QString &caption, const QString &text) override {
@@ -105,37 +101,45 @@ public:
 
     bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
         asked.append({QStringLiteral("yesno"), owner, caption, text});
-        const auto answer = Next(yesNoAnswers);
-        return answer && *answer;
+        bool yes = false;
+        Take(yesNoAnswers, [&](bool answer) { yes = answer; });
+        return yes;
     }
 
     QString InputBox(QWidget *owner, const QString &caption, const QString &prompt,
                      const QString &defaultText) override {
         asked.append({QStringLiteral("input"), owner, caption, prompt});
-        const auto answer = Next(inputAnswers);
-        return answer && *answer ? **answer : defaultText;
+        QString text = defaultText;
+        Take(inputAnswers, [&](const QString &answer) { text = answer; });
+        return text;
     }
 
     bool ChooseFont(QWidget *owner, qdx::FontRecord *font) override {
         asked.append({QStringLiteral("font"), owner, font->family, QString::number(font->points)});
-        const auto answer = Next(fontAnswers);
-        if (!answer || !*answer) return false;
-        *font = **answer;
-        return true;
+        return Take(fontAnswers, [&](const qdx::FontRecord &answer) { *font = answer; });
     }
 
     void OpenWithShell(const QString &fileOrAddress) override { shellCalls.append(fileOrAddress); }
 
 private:
-    template <typename T>
-    std::optional<T> Next(std::deque<T> &queue) {
+    // Hands the next queued answer to `use` and drops it. False when that
+    // answer is Cancel (a yes or no never is), and when none is queued: the
+    // prompt then counts as unscripted. The answer is read in place; copying
+    // an optional answer out of the queue draws a false "may be used
+    // uninitialized" from g++.
+    template <typename T, typename Use>
+    bool Take(std::deque<T> &queue, Use use) {
         if (queue.empty()) {
             ++unscripted;
-            return std::nullopt;
+            return false;
         }
-        T answer = queue.front();
+        bool given = true;
+        if constexpr (std::is_same_v<T, bool>)
+            use(queue.front());
+        else if ((given = queue.front().has_value()))
+            use(*queue.front());
         queue.pop_front();
-        return answer;
+        return given;
     }
 };
 

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -14,6 +13,7 @@
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
+#include "window_fixture.h"
 #include "windows_colour.h"
 
 namespace {
@@ -32,22 +32,16 @@ const QByteArray DefaultEditorSection =
 
 }  // namespace
 
-class SettingsWindowTest : public QObject {
+class SettingsWindowTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> form_;
+public:
+    // Each test writes the settings file its window starts from.
+    SettingsWindowTest() : WindowFixture(FirstWindow::MadeByTheTest) {}
 
-    QString Path(const QString &name) const { return dir_->filePath(name); }
-    QString Ini() const { return Path(QStringLiteral("qdx.ini")); }
-
-    std::unique_ptr<TForm1> NewWindow(qdx_test::ScriptedPrompts *prompts, const QString &ini) {
-        return std::make_unique<TForm1>(QStringList(), ini, prompts);
-    }
-
+private:
     void StartWindow() {
-        form_ = NewWindow(prompts_.get(), Ini());
+        form_ = MakeWindow(prompts_.get());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
     }
@@ -78,18 +72,6 @@ class SettingsWindowTest : public QObject {
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-    }
-
-    void cleanup() {
-        form_.reset();
-        prompts_.reset();
-        dir_.reset();
-    }
-
     // --- Reading at start ------------------------------------------------------
 
     void firstStartWithoutASettingsFile() {
@@ -294,7 +276,7 @@ private slots:
                       c = MakeFile(QStringLiteral("c.htm"));
         qdx_test::ScriptedPrompts otherPrompts;
         StartWindow();
-        std::unique_ptr<TForm1> other = NewWindow(&otherPrompts, Ini());
+        std::unique_ptr<TForm1> other = MakeWindow(&otherPrompts);
         form_->OpenDocument(c);
         other->OpenDocument(a);
         other->OpenDocument(b);

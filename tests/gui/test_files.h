@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "container_bytes.h"
 #include "prompts.h"
 #include "qdx_unit.h"
 
@@ -31,14 +32,12 @@ inline void WriteBytes(const QString &path, const QByteArray &bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Packs plain into a container at path by the codec; returns path.
+// Writes the container of plain at path, built without the codec; returns path.
 inline QString MakeContainer(const QString &path, const QByteArray &plain) {
-    QTemporaryDir source;
-    const QString plainFile = source.filePath(QStringLiteral("plain"));
-    WriteBytes(plainFile, plain);
-    const int32_t packed =
-        CompressFile(QFile::encodeName(plainFile).constData(), QFile::encodeName(path).constData());
-    if (packed < 0) qWarning("CompressFile gave %d", packed);
+    const qdx_support::Bytes container =
+        qdx_support::Container(qdx_support::Bytes(plain.begin(), plain.end()));
+    WriteBytes(path,
+               QByteArray(reinterpret_cast<const char *>(container.data()), qsizetype(container.size())));
     return path;
 }
 

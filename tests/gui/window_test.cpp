@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,6 +29,7 @@
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "text_search.h"
+#include "window_fixture.h"
 
 namespace {
 
@@ -57,19 +57,14 @@ private:
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<qdx_test::ScriptedPrompts> prompts_;
-    std::unique_ptr<TForm1> form_;
-
-    QString Path(const QString &name) const { return dir_->filePath(name); }
-
-    void NewWindow(const QStringList &arguments = {}) {
+    // A window started with `arguments`, on fresh prompts, in place of the test's first.
+    void NewWindow(const QStringList &arguments) {
         form_.reset();
         prompts_ = std::make_unique<qdx_test::ScriptedPrompts>();
-        form_ = std::make_unique<TForm1>(arguments, Path(QStringLiteral("qdx.ini")), prompts_.get());
+        form_ = MakeWindow(prompts_.get(), arguments);
     }
 
     // The file names in the test folder, settings file aside.
@@ -111,18 +106,6 @@ class WindowTest : public QObject {
     }
 
 private slots:
-    void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir_->isValid());
-        NewWindow();
-    }
-
-    void cleanup() {
-        form_.reset();
-        prompts_.reset();
-        dir_.reset();
-    }
-
     // --- The window as created ---------------------------------------------
 
     void toolButtonsInOrderWithCaptionsAndHints() {
