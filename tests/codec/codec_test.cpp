@@ -369,7 +369,7 @@ TEST_F(Codec, InspectTellsDamageFromSize) {
     const Bytes plain = Page(70000);
     const Bytes container = Read(Pack(plain));
     Bytes badAdler = container;
-    badAdler[container.size() - 3] ^= 0x01;
+    badAdler.at(container.size() - 3) ^= 0x01;
     struct Case {
         const char *name;
         Bytes file;

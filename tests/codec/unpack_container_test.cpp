@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "container_bytes.h"
+
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<unsigned char>;
+using namespace qdx_support;
 
 namespace {
 
@@ -27,43 +27,9 @@ Bytes Random(size_t size, unsigned seed) {
     return bytes;
 }
 
-// Page-like text of `size` bytes that compresses about as well as a real page.
-Bytes Text(size_t size) {
-    static const char *words[] = {"<td>", "status ", "up ", "</td>\r\n", "<a href=\"x.htm\">", "42 "};
-    std::mt19937 random(5);
-    Bytes bytes;
-    while (bytes.size() < size) {
-        const std::string word = words[random() % 6];
-        bytes.insert(bytes.end(), word.begin(), word.end());
-    }
-    bytes.resize(size);
-    return bytes;
-}
-
-Bytes Zlib(const Bytes &plain, int level = Z_DEFAULT_COMPRESSION) {
-    uLongf length = compressBound(static_cast<uLong>(plain.size()));
-    Bytes stream(length);
-    EXPECT_EQ(compress2(stream.data(), &length, plain.data(), static_cast<uLong>(plain.size()), level), Z_OK);
-    stream.resize(length);
-    return stream;
-}
-
 // A container around `stream` whose size field says `size`.
-Bytes Container(const Bytes &stream, int64_t size) {
-    const uint32_t low = static_cast<uint32_t>(size & 0xFFFF);
-    // SizeWord's low byte is always 0: the size byte carries the low 8 bits.
-    Bytes bytes = {
-        0x12, 0x34, 0x00, 0x00, static_cast<unsigned char>(low >> 8), static_cast<unsigned char>(low & 0xFF),
-        0x87, 0x65, 0x08};
-    bytes.reserve(bytes.size() + stream.size() + 2);
-    bytes.insert(bytes.end(), stream.begin(), stream.end());
-    bytes.push_back(0xDE);
-    bytes.push_back(0xF3);
-    return bytes;
-}
-
-Bytes Container(const Bytes &plain) {
-    return Container(plain.empty() ? Bytes{} : Zlib(plain), static_cast<int64_t>(plain.size()));
+Bytes WithSizeField(const Bytes &stream, int64_t size) {
+    return Wrap(stream, SizeFieldsOf(uint64_t(size)));
 }
 
 Bytes Cut(Bytes bytes, size_t drop) {
@@ -79,11 +45,6 @@ Bytes Head(Bytes bytes, size_t keep) {
 Bytes Flip(Bytes bytes, size_t at) {
     bytes[at] ^= 0x55;
     return bytes;
-}
-
-Bytes Join(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 
 struct Collected {
@@ -109,15 +70,11 @@ protected:
     std::string Path(const std::string &name) const { return (dir_ / name).string(); }
 
     std::string Write(const std::string &name, const Bytes &bytes) const {
-        std::ofstream(Path(name), std::ios::binary)
-            .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        EXPECT_TRUE(WriteFile(Path(name), bytes));
         return Path(name);
     }
 
-    static Bytes Read(const std::string &path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static Bytes Read(const std::string &path) { return ReadFile(path); }
 
     fs::path dir_;
 };
@@ -129,10 +86,10 @@ const char *VerdictName(int32_t verdict) {
 }
 
 TEST_F(UnpackContainerTest, OnePassGivesTheDecompressorsBytesAndResultAndAVerdict) {
-    const Bytes page = Text(5000);
-    const Bytes big = Text(70000);
-    const Bytes stream = Zlib(page);
-    const Bytes headerless = Join({'<', '!', '-', '-', 0x08}, stream);
+    const Bytes page = Page(5000);
+    const Bytes big = Page(70000);
+    const Bytes stream = ZlibStream(page);
+    const Bytes headerless = Headerless({'<', '!', '-', '-'}, stream);
     const struct {
         const char *name;
         Bytes file;
@@ -141,12 +98,12 @@ TEST_F(UnpackContainerTest, OnePassGivesTheDecompressorsBytesAndResultAndAVerdic
         {"complete", Container(page), QDX_VERDICT_COMPLETE},
         {"no trailer", Cut(Container(page), 2), QDX_VERDICT_COMPLETE},
         {"64 KiB or more", Container(big), QDX_VERDICT_WRAPPED},
-        {"exactly 64 KiB", Container(Text(65536)), QDX_VERDICT_WRAPPED},
+        {"exactly 64 KiB", Container(Page(65536)), QDX_VERDICT_WRAPPED},
         {"empty, with trailer", Container(Bytes{}), QDX_VERDICT_EMPTY},
         {"empty, header only", Cut(Container(Bytes{}), 2), QDX_VERDICT_EMPTY},
-        {"empty stream", Container(Zlib(Bytes{}), 0), QDX_VERDICT_EMPTY},
-        {"size field says less", Container(stream, 4000), QDX_VERDICT_SIZE_DISAGREES},
-        {"size field says more, 64 KiB on", Container(Zlib(big), 70001), QDX_VERDICT_SIZE_DISAGREES},
+        {"empty stream", WithSizeField(ZlibStream(Bytes{}), 0), QDX_VERDICT_EMPTY},
+        {"size field says less", WithSizeField(stream, 4000), QDX_VERDICT_SIZE_DISAGREES},
+        {"size field says more, 64 KiB on", WithSizeField(ZlibStream(big), 70001), QDX_VERDICT_SIZE_DISAGREES},
         {"deflate data flipped", Flip(Container(page), 40), QDX_VERDICT_DAMAGED},
         {"check value wrong", Flip(Container(page), Container(page).size() - 3), QDX_VERDICT_DAMAGED},
         {"zlib header wrong", Flip(Container(page), 9), QDX_VERDICT_DAMAGED},
@@ -156,8 +113,8 @@ TEST_F(UnpackContainerTest, OnePassGivesTheDecompressorsBytesAndResultAndAVerdic
         {"header cut short", {0x12, 0x34, 0x00, 0x00, 0x08}, QDX_VERDICT_CUT_SHORT},
         {"no header, complete", headerless, QDX_VERDICT_COMPLETE},
         {"no header, cut short", Cut(headerless, 10), QDX_VERDICT_CUT_SHORT},
-        {"no header, empty stream", Join({0x08}, Zlib(Bytes{})), QDX_VERDICT_EMPTY},
-        {"plain text", Text(300), QDX_VERDICT_NOT_CONTAINER},
+        {"no header, empty stream", Headerless({}, ZlibStream(Bytes{})), QDX_VERDICT_EMPTY},
+        {"plain text", Page(300), QDX_VERDICT_NOT_CONTAINER},
         {"magic without marker", {0x12, 0x34, 0x00, 0x01, 0x02, 0x03, 0x04}, QDX_VERDICT_NOT_CONTAINER},
     };
     for (const auto &c : cases) {
@@ -192,11 +149,11 @@ TEST_F(UnpackContainerTest, BlockEdgesFallAnywhere) {
         // container's check value ends at endAt.
         Bytes plain = Random(static_cast<size_t>(endAt - 9 - 11 - 25), 7);
         Bytes file;
-        while ((file = Container(Zlib(plain, 0), int64_t(plain.size()))).size() - 2 < size_t(endAt))
+        while ((file = WithSizeField(ZlibStream(plain, 0), int64_t(plain.size()))).size() - 2 < size_t(endAt))
             plain.push_back(0x41);
         while (file.size() - 2 > size_t(endAt)) {
             plain.pop_back();
-            file = Container(Zlib(plain, 0), int64_t(plain.size()));
+            file = WithSizeField(ZlibStream(plain, 0), int64_t(plain.size()));
         }
         ASSERT_EQ(file.size() - 2, size_t(endAt));
         const std::string source = Write("edge.qdx", file);
@@ -226,13 +183,13 @@ TEST_F(UnpackContainerTest, ASinkThatStopsEndsThePass) {
 }
 
 TEST_F(UnpackContainerTest, FailuresLeaveNoVerdict) {
-    const std::string source = Write("page.qdx", Container(Text(100)));
+    const std::string source = Write("page.qdx", Container(Page(100)));
     QdxContainerInfo info;
     EXPECT_EQ(UnpackContainer(Path("missing").c_str(), nullptr, nullptr, nullptr, &info), QDX_ERR_SOURCE);
     EXPECT_EQ(info.verdict, QDX_VERDICT_NONE);
     EXPECT_EQ(UnpackContainer(dir_.c_str(), nullptr, nullptr, nullptr, &info), QDX_ERR_SOURCE);
     EXPECT_EQ(UnpackContainer(source.c_str(), source.c_str(), nullptr, nullptr, &info), QDX_ERR_TARGET);
-    EXPECT_EQ(Read(source), Container(Text(100)));
+    EXPECT_EQ(Read(source), Container(Page(100)));
     EXPECT_EQ(UnpackContainer(source.c_str(), Path("no/such/folder").c_str(), nullptr, nullptr, &info),
               QDX_ERR_TARGET);
     EXPECT_EQ(UnpackContainer(source.c_str(), "/dev/full", nullptr, nullptr, &info), QDX_ERR_TARGET);
@@ -242,7 +199,7 @@ TEST_F(UnpackContainerTest, FailuresLeaveNoVerdict) {
 TEST_F(UnpackContainerTest, PackBytesWritesWhatCompressFileWrites) {
     for (size_t size : {0, 1, 8, 5000, 70000}) {
         SCOPED_TRACE(size);
-        const Bytes plain = Text(size);
+        const Bytes plain = Page(size);
         const std::string source = Write("plain", plain);
         const int32_t expected = CompressFile(source.c_str(), Path("spec.qdx").c_str());
         Collected sunk;
@@ -253,7 +210,7 @@ TEST_F(UnpackContainerTest, PackBytesWritesWhatCompressFileWrites) {
         EXPECT_EQ(sunk.calls, 1);
         EXPECT_EQ(sunk.bytes.size(), size_t(expected) + QDX_CONTAINER_OVERHEAD);
     }
-    const Bytes plain = Text(10);
+    const Bytes plain = Page(10);
     Collected refusing;
     refusing.stopAt = 0;
     EXPECT_EQ(PackBytes(plain.data(), 10, nullptr, Collect, &refusing), QDX_ERR_TARGET);
