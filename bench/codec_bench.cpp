@@ -3,7 +3,9 @@
 // compress() or the inflate() loop, write the file), producing the same bytes.
 // The floor sizes its buffers as the codec must (compressBound for packing,
 // ExpectedSize + 16 or 6 x the container's size for unpacking), so the ratio
-// codec/floor is the codec's own overhead. bench/run.sh prints the ratios.
+// codec/floor is the codec's own overhead. UnpackContainer, the one pass that
+// also judges the container (and may decode with libdeflate), is timed against
+// the same floor. bench/run.sh prints the ratios.
 
 #include "container_bytes.h"
 #include "qdx_unit.h"
@@ -157,7 +159,7 @@ void RemoveFiles() {
         std::remove(PagePath(size).c_str());
         std::remove(ContainerPath(size).c_str());
     }
-    for (const char *what : {"pack-codec", "pack-zlib", "unpack-codec", "unpack-zlib"})
+    for (const char *what : {"pack-codec", "pack-zlib", "unpack-codec", "unpack-one-pass", "unpack-zlib"})
         std::remove(OutputPath(what).c_str());
     rmdir(Folder.c_str());
 }
@@ -192,6 +194,17 @@ void UnpackCodec(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+// The one pass qdxtool unpacks with: the same output, judged as it is made.
+void UnpackOnePass(benchmark::State &state) {
+    const std::string source = ContainerPath(state.range(0)), target = OutputPath("unpack-one-pass");
+    QdxContainerInfo info{};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnpackContainer(source.c_str(), target.c_str(), nullptr, nullptr, &info));
+    if (ReadFile(target) != ReadFile(PagePath(state.range(0))) || info.verdict == QDX_VERDICT_NONE)
+        state.SkipWithError("the one pass's output differs from the page");
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 void UnpackZlib(benchmark::State &state) {
     const std::string source = ContainerPath(state.range(0)), target = OutputPath("unpack-zlib");
     for (auto _ : state)
@@ -209,6 +222,7 @@ void PageSizeArgs(benchmark::internal::Benchmark *b) {
 BENCHMARK(PackCodec)->Apply(PageSizeArgs);
 BENCHMARK(PackZlib)->Apply(PageSizeArgs);
 BENCHMARK(UnpackCodec)->Apply(PageSizeArgs);
+BENCHMARK(UnpackOnePass)->Apply(PageSizeArgs);
 BENCHMARK(UnpackZlib)->Apply(PageSizeArgs);
 
 }  // namespace

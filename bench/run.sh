@@ -28,14 +28,15 @@ for b in json.load(open(sys.argv[1]))["benchmarks"]:
 print()
 print("| direction | page | codec wall | zlib wall | wall ratio | codec CPU | zlib CPU | CPU ratio |")
 print("|---|---:|---:|---:|---:|---:|---:|---:|")
-for direction in ("Pack", "Unpack"):
+for direction, codecName, floorName in (("pack", "PackCodec", "PackZlib"), ("unpack", "UnpackCodec", "UnpackZlib"),
+                                        ("unpack, one pass", "UnpackOnePass", "UnpackZlib")):
     for size in sorted({s for (_, s) in medians}):
-        codec, floor = medians.get((direction + "Codec", size)), medians.get((direction + "Zlib", size))
+        codec, floor = medians.get((codecName, size)), medians.get((floorName, size))
         if not codec or not floor:
-            print(f"| {direction.lower()} | {size // 1024} KiB | missing | | | | | |")
+            print(f"| {direction} | {size // 1024} KiB | missing | | | | | |")
             continue
         unit = codec["time_unit"]
-        print(f"| {direction.lower()} | {size // 1024} KiB "
+        print(f"| {direction} | {size // 1024} KiB "
               f"| {codec['real_time']:.0f} {unit} | {floor['real_time']:.0f} {unit} "
               f"| {codec['real_time'] / floor['real_time']:.3f} "
               f"| {codec['cpu_time']:.0f} {unit} | {floor['cpu_time']:.0f} {unit} "
