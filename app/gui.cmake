@@ -16,7 +16,7 @@ add_library(qdx_gui STATIC
 set_target_properties(qdx_gui PROPERTIES AUTOMOC ON)
 target_include_directories(qdx_gui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(qdx_gui
-  PUBLIC Qt6::Widgets qdx_codec qdx_names qdx_files qdx_settings qdx_windows_colour
+  PUBLIC Qt6::Widgets qdx_codec qdx_rules qdx_files qdx_settings qdx_windows_colour
   PRIVATE qdx_warnings)
 # The maker's web pages, as the Help menu opens them.
 target_compile_definitions(qdx_gui PRIVATE

@@ -13,7 +13,7 @@ target_include_directories(qdx_settings SYSTEM PRIVATE ${SIMPLEINI_INCLUDE_DIR})
 # Only the byte-string store is used (values become QString here), so no
 # wide-character converter: SimpleIni then needs no ConvertUTF sources.
 target_compile_definitions(qdx_settings PRIVATE SI_NO_CONVERSION)
-target_link_libraries(qdx_settings PUBLIC Qt6::Core PRIVATE ${SIMPLEINI_LIBRARY} qdx_names qdx_files qdx_warnings)
+target_link_libraries(qdx_settings PUBLIC Qt6::Core PRIVATE ${SIMPLEINI_LIBRARY} qdx_rules qdx_files qdx_warnings)
 
 # Windows colours shown as palette colours (Qt Gui), for the window.
 if(QDX_GUI)
