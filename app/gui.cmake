@@ -7,7 +7,7 @@ add_library(qdx_gui STATIC
   settings.cpp
   editing.cpp find_dialog.h find_dialog.cpp text_search.h text_search.cpp
   preview.cpp
-  batch.cpp batch_plan.h batch_plan.cpp
+  batch.cpp
   document_text.h document_text.cpp
   environment.h environment.cpp
   qt_prompts.h qt_prompts.cpp
