@@ -3,6 +3,7 @@
 #ifndef QDXTOOL_CONVERSION_H
 #define QDXTOOL_CONVERSION_H
 
+#include "batch_plan.h"
 #include "inputs.h"
 
 #include <string>
@@ -10,28 +11,19 @@
 
 namespace qdxtool {
 
-enum class Direction { Pack, Unpack };
+using qdx::FileConversion;
+using qdx::Outcome;
 
 struct ConversionSettings {
-    Direction direction = Direction::Pack;
+    qdx::BatchDirection direction = qdx::BatchDirection::ToContainer;
     std::string outputFolder;  // empty: each output beside its source
     bool force = false;        // replace existing outputs
 };
 
-enum class Outcome { Pending, Converted, Skipped, Failed };
-
-struct FileConversion {
-    std::string source;
-    std::string destination;  // the path the output is created under
-    Outcome outcome = Outcome::Pending;
-    std::string subject;  // the file `note` is about: the source or the output
-    std::string note;     // why it was skipped or failed; a warning when converted
-};
-
-// Decides, one file after the other, what each input becomes: skipped or
-// failed already, or pending with its destination and the destination's
-// folder created. Catches what depends on the whole run: two inputs with one
-// output, an output that is a file the run converts.
+// Decides what each input becomes: skipped or failed already, or pending with
+// its destination and the destination's folder created. An existing output is
+// replaced only with force; an output that is a file the run converts, or the
+// output of an earlier input, always fails.
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
                                             const ConversionSettings &settings);
 

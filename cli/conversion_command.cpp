@@ -1,7 +1,7 @@
 // pack and unpack: plan every file, convert in parallel, report in order.
 #include "commands.h"
 #include "conversion.h"
-#include "file_ops.h"
+#include "files.h"
 #include "inputs.h"
 #include "interrupt_cleanup.h"
 #include "ordered_runner.h"
@@ -23,7 +23,7 @@ void Report(const FileConversion &file, bool quiet, Tally &tally) {
     switch (file.outcome) {
     case Outcome::Converted:
         ++tally.converted;
-        if (!quiet) std::printf("%s ----> %s\n", file.source.c_str(), file.destination.c_str());
+        if (!quiet) std::printf("%s\n", qdx::BatchLogLine(file.source, file.destination).c_str());
         if (!file.note.empty()) PrintProblem(file.subject, file.note);
         break;
     case Outcome::Skipped:
@@ -42,11 +42,12 @@ void Report(const FileConversion &file, bool quiet, Tally &tally) {
 
 int RunConversions(const Options &options) {
     ConversionSettings settings;
-    settings.direction = options.command == Command::Pack ? Direction::Pack : Direction::Unpack;
+    settings.direction = options.command == Command::Pack ? qdx::BatchDirection::ToContainer
+                                                          : qdx::BatchDirection::FromContainer;
     settings.outputFolder = options.outputFolder;
     settings.force = options.force;
-    if (const std::string problem = CreateFolders(settings.outputFolder); !problem.empty()) {
-        PrintProblem(settings.outputFolder, problem);
+    if (const auto problem = qdx::CreateFolders(settings.outputFolder)) {
+        PrintProblem(settings.outputFolder, *problem);
         return 1;
     }
     InstallInterruptCleanup();

@@ -1,6 +1,6 @@
 #include "inputs.h"
 
-#include "text.h"
+#include "files.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,7 +25,7 @@ void AddFolder(const fs::path &root, const fs::path &below, std::vector<InputFil
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
     if (error) {
-        inputs->push_back({folder.string(), below.string(), LowerInitial(error.message())});
+        inputs->push_back({folder.string(), below.string(), qdx::ErrorText(error)});
         return;
     }
     std::sort(entries.begin(), entries.end(),
@@ -54,7 +54,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &paths, bool
         if (status.type() == fs::file_type::not_found)
             inputs.push_back(Refused(path, "no such file or folder"));
         else if (error)
-            inputs.push_back(Refused(path, LowerInitial(error.message())));
+            inputs.push_back(Refused(path, qdx::ErrorText(error)));
         else if (fs::is_directory(status) && recursive)
             AddFolder(path, {}, &inputs);
         else if (fs::is_directory(status))

@@ -18,11 +18,6 @@ std::string GroupedNumber(int64_t value) {
     return negative ? "-" + digits : digits;
 }
 
-std::string LowerInitial(std::string text) {
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text;
-}
-
 namespace {
 
 // The length of the UTF-8 sequence starting at text[i], or 0 when it is not one.

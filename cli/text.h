@@ -10,9 +10,6 @@ namespace qdxtool {
 // 1234567 -> "1,234,567".
 std::string GroupedNumber(int64_t value);
 
-// "No such file" -> "no such file": system messages inside our lines.
-std::string LowerInitial(std::string text);
-
 // `text` as a quoted JSON string. Bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string &text);
 

@@ -1,6 +1,6 @@
 # Desktop integration, manual pages and shell completion, installed beside
 # the programs, and the Debian package CPack builds from the same rules.
-# qdx and qdxtool install themselves (app/gui.cmake, cli/CMakeLists.txt).
+# qdx and qdxtool install themselves (app/CMakeLists.txt, cli/CMakeLists.txt).
 
 set(QDX_PACKAGING_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(QDX_PACKAGING_BINARY_DIR ${CMAKE_BINARY_DIR}/packaging)

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "document_text.h"
-#include "free_names.h"
+#include "qt_files.h"
 #include "gui_test_registry.h"
 #include "test_files.h"
 

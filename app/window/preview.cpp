@@ -4,7 +4,8 @@
 #include <QAction>
 
 #include "environment.h"
-#include "file_replace.h"
+#include "output_files.h"
+#include "qt_files.h"
 
 // The shell call once copied each text into an 80-character buffer; the
 // addresses keep within it.
@@ -38,7 +39,7 @@ void TForm1::View1Click() {
 void TForm1::Preview1Click() {
     if (!LooksLikeHtml()) return;
     const QString path = AddBackslash(GetTempFolder()) + QString::fromLatin1(PreviewFileName);
-    if (!qdx::ReplaceFileAt(path, EncodedEditorText())) {
+    if (!qdx::ReplaceFileAt(qdx::PathBytes(path), qdx::ByteView(EncodedEditorText()))) {
         prompts_->ShowMessage(this, QStringLiteral("qdx"), QStringLiteral("Cannot create file ") + path);
         return;
     }

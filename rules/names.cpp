@@ -68,6 +68,10 @@ std::string FileNamePart(const std::string &path) {
     return path;
 }
 
+std::string FolderPart(const std::string &path) {
+    return path.substr(0, path.size() - FileNamePart(path).size());
+}
+
 std::string AddBackslash(const std::string &path) {
 #ifdef _WIN32
     const char separator = '\\';

@@ -1,9 +1,10 @@
 #include "settings_file.h"
 
-#include "file_replace.h"
+#include "files.h"
 #include "names.h"
+#include "output_files.h"
+#include "qt_files.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -112,7 +113,7 @@ QString IniBoolText(bool value) {
 }
 
 QString DefaultSettingsPath(const QString &programFile) {
-    const QString beside = QString::fromStdString(ReplaceExtension(programFile.toStdString(), ".ini"));
+    const QString beside = PathText(ReplaceExtension(PathBytes(programFile), ".ini"));
     if (CanWriteFileThere(beside)) return beside;
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (userFolder.isEmpty()) return beside;  // nowhere better: the close will fail to write, silently
@@ -199,8 +200,8 @@ bool SettingsFile::Save() {
     if (loadFailed_) return false;
     std::string text;
     if (store_->ini.Save(text, /*addSignature=*/false) < 0) return false;
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath())) return false;
-    return SaveFileAtomically(path_, QByteArray(text.data(), qsizetype(text.size())));
+    if (CreateFolders(PathBytes(QFileInfo(path_).absolutePath())).has_value()) return false;
+    return SaveFileAtomically(PathBytes(path_), text);
 }
 
 }  // namespace qdx

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -15,6 +14,9 @@
 #include <string>
 
 #include "batch_plan.h"
+#include "files.h"
+#include "qdx_unit.h"
+#include "qt_files.h"
 
 QString SavedDialogTitle;
 
@@ -31,17 +33,23 @@ namespace {
 // A batch still running after this long shows its progress and can be cancelled.
 constexpr int ProgressDelayMs = 1000;
 
-std::string PathBytes(const QString &path) {
-    return QFile::encodeName(path).toStdString();
-}
-
-QString PathText(const std::string &path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
+// The window replaces an existing output without a question, even one that
+// another file of the same run made or is still to convert: the later wins.
+constexpr qdx::BatchPolicy WindowPolicy{/*replaceExisting=*/true, /*guardRunFiles=*/false};
 
 // A folder typed as a relative name lies under the folder the prompt started at.
 QString AbsoluteFolder(const QString &folder, const QString &startFolder) {
     return QDir::isRelativePath(folder) ? QDir(startFolder).filePath(folder) : folder;
+}
+
+// Converts a planned file straight onto its destination. Converted means the
+// codec reported success (a result above 0); a failure may leave the output
+// as far as it got.
+bool ConvertOntoDestination(qdx::BatchDirection direction, const qdx::FileConversion &file) {
+    const int32_t result = direction == qdx::BatchDirection::FromContainer
+                               ? DecompressFile(file.source.c_str(), file.destination.c_str())
+                               : CompressFile(file.source.c_str(), file.destination.c_str());
+    return result > 0;
 }
 
 }  // namespace
@@ -101,7 +109,7 @@ bool TForm1::ChooseBatchFolder(const QStringList &files, QString *folder) {
     QString typed;
     if (!prompts_->ChooseFolder(this, start, &typed)) return false;
     *folder = AbsoluteFolder(typed, start);
-    qdx::CreateFolderWithParents(PathBytes(*folder));
+    qdx::CreateFolders(qdx::PathBytes(*folder));
     return true;
 }
 
@@ -117,13 +125,14 @@ void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
     progress.setMinimumDuration(ProgressDelayMs);
     progress.setValue(0);
 
-    const std::string outputFolder = PathBytes(folder);
+    qdx::BatchPlanner planner(command.direction, WindowPolicy);
+    const std::string outputFolder = qdx::PathBytes(folder);
     for (int i = 0; i < count && !progress.wasCanceled(); ++i) {
         progress.setLabelText(QStringLiteral("Converting file %1 of %2").arg(i + 1).arg(count));
-        const std::string source = PathBytes(files.at(i));
-        const qdx::BatchFileResult result = qdx::ConvertBatchFile(command.direction, outputFolder, source);
-        if (result.outcome == qdx::BatchFileResult::Converted)
-            AppendLogLine(PathText(qdx::BatchLogLine(source, result.destination)));
+        qdx::FileConversion file = planner.Admit(qdx::PathBytes(files.at(i)));
+        if (file.outcome == qdx::Outcome::Pending) planner.Place(file, outputFolder);
+        if (file.outcome == qdx::Outcome::Pending && ConvertOntoDestination(command.direction, file))
+            AppendLogLine(qdx::PathText(qdx::BatchLogLine(file.source, file.destination)));
         progress.setValue(i + 1);
         // A shown (modal) progress dialog handles events itself in setValue;
         // until then the user's input waits for the run to end.

@@ -13,11 +13,13 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
-#include "file_replace.h"
-#include "free_names.h"
 #include "names.h"
+#include "output_files.h"
 #include "qdx_unit.h"
+#include "qt_files.h"
 
 namespace {
 
@@ -26,12 +28,10 @@ constexpr qint64 EditorCapacity = qint64(256) * 1024 * 1024;
 
 const QString MessageCaption = QStringLiteral("qdx");
 
-std::string Utf8(const QString &text) {
-    return text.toStdString();
-}
-
-QByteArray FileNameBytes(const QString &name) {
-    return QFile::encodeName(name);
+// A new file beside a save's destination, named after it, that the save
+// goes through.
+std::optional<std::string> FreeFileBeside(const std::string &destination, const char *suffix) {
+    return qdx::CreateFreeFile(destination, suffix, qdx::FreeName::Numbered, qdx::FileAccess::AsUmaskAllows);
 }
 
 // Whether the name holds nothing but characters up to the blank (code 32).
@@ -50,15 +50,15 @@ int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count) {
 }
 
 int FilterIndexForExt(const QString &name) {
-    return qdx::FilterIndexForExt(Utf8(name));
+    return qdx::FilterIndexForExt(qdx::PathBytes(name));
 }
 
 QString GetExtNoDot(const QString &name) {
-    return QString::fromStdString(qdx::GetExtNoDot(Utf8(name)));
+    return qdx::PathText(qdx::GetExtNoDot(qdx::PathBytes(name)));
 }
 
 QString AddBackslash(const QString &path) {
-    return QString::fromStdString(qdx::AddBackslash(Utf8(path)));
+    return qdx::PathText(qdx::AddBackslash(qdx::PathBytes(path)));
 }
 
 // --- Editor text and state --------------------------------------------------
@@ -109,7 +109,7 @@ bool TForm1::WritePlainText(const QString &fileName) {
 
 // Writes a complete new file and only then puts it in place of the old one.
 bool TForm1::WriteDocumentFile(const QString &fileName, const QByteArray &bytes) {
-    const bool written = qdx::SaveFileAtomically(fileName, bytes);
+    const bool written = qdx::SaveFileAtomically(qdx::PathBytes(fileName), qdx::ByteView(bytes));
     if (!written)
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + fileName);
     return written;
@@ -132,7 +132,7 @@ void TForm1::OpenDocument(const QString &name) {
     OpenDialog1.fileName = name;
     const QString &file = name;
     SaveDialog1.filterIndex = FilterIndexForExt(file);
-    const int32_t kind = ProbeContainer(FileNameBytes(file).constData());
+    const int32_t kind = ProbeContainer(qdx::PathBytes(file).c_str());
     EnableLinkButtonForSelection();
 
     if (kind < 1) {
@@ -183,19 +183,19 @@ bool TForm1::LoadPlainFile(const QString &file) {
 // A failed unpack leaves the names and the enabling as they were.
 void TForm1::OpenContainer(const QString &file) {
     const QString temp = qdx::CreateFreeFileNearby(
-        QString::fromStdString(qdx::ReplaceExtension(Utf8(file), std::string())), QStringLiteral(".tmp"));
+        qdx::PathText(qdx::ReplaceExtension(qdx::PathBytes(file), std::string())), QStringLiteral(".tmp"));
     EmptyEditor();
     chunkBytes_.clear();
     chunkLimitHit_ = false;
     const int32_t result = temp.isEmpty()
                                ? int32_t(QDX_ERR_TARGET)
-                               : DecompressFileEx(FileNameBytes(file).constData(),
-                                                  FileNameBytes(temp).constData(), AppendChunkToEditor);
+                               : DecompressFileEx(qdx::PathBytes(file).c_str(), qdx::PathBytes(temp).c_str(),
+                                                  AppendChunkToEditor);
     const QByteArray bytes = std::move(chunkBytes_);
     chunkBytes_ = QByteArray();
+    if (!temp.isEmpty()) qdx::RemoveQuietly(qdx::PathBytes(temp));
 
     if (chunkLimitHit_) {
-        if (!temp.isEmpty()) QFile::remove(temp);
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
     }
@@ -205,7 +205,6 @@ void TForm1::OpenContainer(const QString &file) {
         WorkFileName = temp;
         ApplyOpenDocumentEnabling();
     }
-    if (!temp.isEmpty()) QFile::remove(temp);
 }
 
 int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
@@ -242,8 +241,9 @@ void TForm1::SaveBitBtnClick() {
     SaveDialog1.defaultExt = extension;
     // "All files" keeps the name as typed.
     const QString target =
-        filterIndex == 4 ? chosen
-                         : QString::fromStdString(qdx::ReplaceExtension(Utf8(chosen), "." + Utf8(extension)));
+        filterIndex == 4
+            ? chosen
+            : qdx::PathText(qdx::ReplaceExtension(qdx::PathBytes(chosen), "." + qdx::PathBytes(extension)));
     SaveDialog1.fileName = target;
 
     bool switchedToUtf8 = false;
@@ -274,27 +274,23 @@ bool TForm1::SaveAsPlainFile(const QString &target, const QByteArray &bytes) {
 // The text goes to a temporary text file, is packed into a temporary
 // container, and that container replaces the target once it is complete.
 bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
-    const QString destination = qdx::ResolvedTarget(target);
-    const QString textFile = qdx::CreateFreeFile(destination, QStringLiteral(".tm$"));
-    WorkFileName = textFile.isEmpty() ? target + QStringLiteral(".tm$") : textFile;
-    if (textFile.isEmpty()) {
+    const std::string destination = qdx::ResolvedTarget(qdx::PathBytes(target));
+    const auto textFile = FreeFileBeside(destination, ".tm$");
+    WorkFileName = textFile ? qdx::PathText(*textFile) : target + QStringLiteral(".tm$");
+    const bool textWritten = textFile && qdx::WriteWholeFile(*textFile, qdx::ByteView(bytes));
+    if (!textWritten) {
+        if (textFile) qdx::RemoveQuietly(*textFile);
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + WorkFileName);
         return false;
     }
-    if (!qdx::WriteWholeFile(textFile, bytes)) {
-        QFile::remove(textFile);
-        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + textFile);
-        return false;
-    }
 
-    const QString packed = qdx::CreateFreeFile(destination, QStringLiteral(".new"));
-    const int32_t result = packed.isEmpty() ? int32_t(QDX_ERR_TARGET)
-                                            : CompressFile(FileNameBytes(textFile).constData(),
-                                                           FileNameBytes(packed).constData());
-    const bool complete = result > 0 && QFileInfo(packed).size() == qint64(result) + 11;
-    const bool replaced = complete && qdx::ReplaceFileWith(packed, destination);
-    QFile::remove(textFile);
-    if (!replaced && !packed.isEmpty()) QFile::remove(packed);
+    const auto packed = FreeFileBeside(destination, ".new");
+    const int32_t result =
+        packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
+    const bool complete = result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + 11;
+    const bool replaced = complete && qdx::ReplaceFileWith(*packed, destination);
+    qdx::RemoveQuietly(*textFile);
+    if (!replaced && packed) qdx::RemoveQuietly(*packed);
     WorkFileName = target;
     if (!replaced) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Error writing to ") + target);

@@ -25,6 +25,10 @@ std::string ReplaceExtension(const std::string &path, const std::string &replace
 // The text after the last separator.
 std::string FileNamePart(const std::string &path);
 
+// The text up to and including the last separator ("a/b/" for "a/b/c"), or
+// "" when the path has none.
+std::string FolderPart(const std::string &path);
+
 // The path followed by the platform separator unless it already ends in one.
 std::string AddBackslash(const std::string &path);
 

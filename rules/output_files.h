@@ -1,0 +1,76 @@
+// Output files that never cost the old file and never show a partial one:
+// the new content goes to a free temporary beside the output, is written
+// whole and checked, and is then renamed into place in one step. Plain C++
+// and POSIX; paths are the bytes the file system takes (UTF-8 here).
+#ifndef QDX_OUTPUT_FILES_H
+#define QDX_OUTPUT_FILES_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace qdx {
+
+// Who may read a new file: whom the umask allows, as for any new file, or its
+// owner only (a file in a folder others share).
+enum class FileAccess { AsUmaskAllows, OwnerOnly };
+
+// How CreateFreeFile finds a free name from a stem and a suffix.
+enum class FreeName {
+    Numbered,  // stem + suffix, then stem~1 + suffix, stem~2 + suffix, ...
+    Random,    // stem + 16 random hex digits + suffix: a name no one else foresees
+};
+
+// Creates a new, empty file under a free name made of stem and suffix.
+// Creation is exclusive: a name held by a file, a folder or a link (even a
+// dangling one) is never opened, the next name is tried. Returns the name
+// created. Nothing when no file can be created: *error (when given) then
+// holds why, std::errc::file_exists when every name tried was taken.
+std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
+                                          FileAccess access, std::error_code *error = nullptr);
+
+// Writes bytes as the whole content of the existing file `path`, truncating
+// it; a link at `path` is not followed. True only when every byte was
+// written, flushed to the disk, and the file closed without error.
+bool WriteWholeFile(const std::string &path, std::string_view bytes);
+
+// The file a write to target really changes: a link's final target, so that
+// a save through a link updates the linked file and keeps the link. A target
+// that is no link, or a dangling one, is itself.
+std::string ResolvedTarget(const std::string &target);
+
+// What MoveIntoPlace does with a file that already has the new name.
+enum class IfTargetExists { Replace, Fail };
+
+// Renames `from` to `to` in one step. Replace: whatever bears the name `to`
+// (a link too) is replaced, never followed. Fail: an existing `to` is never
+// replaced, not even one that appears while this runs, and the result is
+// std::errc::file_exists. Returns the error, or none when `from` is in place.
+std::error_code MoveIntoPlace(const std::string &from, const std::string &to, IfTargetExists existing);
+
+// Puts the finished file in the place of target (Replace), giving it the
+// permissions target had. A link at target is replaced, and then has none
+// to give. True when the finished file is in place.
+bool ReplaceFileWith(const std::string &finished, const std::string &target);
+
+// Removes a file, ignoring failure.
+void RemoveQuietly(const std::string &path);
+
+// Saves bytes as target: writes them to a free temporary beside target's
+// resolved file (its name plus ".new", numbered when taken), then puts that
+// in place with ReplaceFileWith. On failure target is untouched and no
+// temporary is left.
+bool SaveFileAtomically(const std::string &target, std::string_view bytes);
+
+// Puts bytes into a file called path, replacing whatever bore that name. The
+// bytes go to a new file of a random name in the same folder, readable by its
+// owner only (the folder may be shared), which is then renamed over path: a
+// link someone planted at path is replaced, never followed, and path never
+// shows a partial file. On failure returns false, and path and the folder are
+// as they were.
+bool ReplaceFileAt(const std::string &path, std::string_view bytes);
+
+}  // namespace qdx
+
+#endif
