@@ -1,6 +1,6 @@
 #include "container_verdict.h"
 
-#include "file_ops.h"
+#include "files.h"
 #include "text.h"
 
 namespace qdxtool {
@@ -74,7 +74,7 @@ const char *StateName(QdxVerdict verdict) {
 }
 
 std::string CodecFailureText(const std::string &source, int32_t result) {
-    return result == QDX_ERR_SOURCE ? SourceProblem(source) : ResultText(result);
+    return result == QDX_ERR_SOURCE ? qdx::SourceProblem(source) : ResultText(result);
 }
 
 }  // namespace qdxtool

@@ -4,6 +4,7 @@
 #include "file_ops.h"
 #include "interrupt_cleanup.h"
 #include "names.h"
+#include "ordered_runner.h"
 #include "output_files.h"
 #include "qdx_unit.h"
 
@@ -21,9 +22,15 @@ namespace {
 // A temporary output that is removed unless it was moved into place.
 class TemporaryOutput {
 public:
-    explicit TemporaryOutput(const std::string &destination)
-        : path_(CreateTemporaryIn(qdx::FolderPart(destination), &error_)),
-          ticket_(path_.empty() ? -1 : RemoveOnInterrupt(path_)) {}
+    // Each name is registered for removal before the file is made, so an
+    // interruption can never fall between the two.
+    explicit TemporaryOutput(const std::string &destination) {
+        path_ = CreateTemporaryIn(qdx::FolderPart(destination), &error_, [this](const std::string &name) {
+            ForgetOnInterrupt(ticket_);
+            ticket_ = RemoveOnInterrupt(name);
+        });
+        if (path_.empty()) Forget();
+    }
     ~TemporaryOutput() {
         if (!path_.empty()) qdx::RemoveQuietly(path_);
         ForgetOnInterrupt(ticket_);
@@ -36,16 +43,20 @@ public:
     const std::string &error() const { return error_; }
     bool MoveTo(const std::string &destination, bool replace, std::string *error) {
         if (!MoveIntoPlace(path_, destination, replace, error)) return false;
-        ForgetOnInterrupt(ticket_);
-        ticket_ = -1;
+        Forget();
         path_.clear();
         return true;
     }
 
 private:
+    void Forget() {
+        ForgetOnInterrupt(ticket_);
+        ticket_ = -1;
+    }
+
     std::string error_;
     std::string path_;
-    int ticket_;
+    int ticket_ = -1;
 };
 
 // The words for a failed codec call, and whom they are about.
@@ -114,23 +125,34 @@ void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
 
 }  // namespace
 
-// First every input is admitted, so that the files this run reads are known
-// before any output is placed; then the outputs.
+// What the file system says of each input is gathered on the workers; then
+// every input is admitted, so that the files this run reads are known before
+// any output is placed, and the outputs are placed, in input order.
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
-                                            const ConversionSettings &settings) {
+                                            const ConversionSettings &settings, unsigned workers) {
+    std::vector<qdx::PlanFacts> facts(inputs.size());
+    RunInOrder(
+        inputs.size(), workers,
+        [&](std::size_t i) {
+            if (inputs[i].problem.empty())
+                facts[i] = qdx::GatherPlanFacts(settings.direction, inputs[i].path,
+                                                OutputFolder(inputs[i], settings));
+        },
+        [](std::size_t) {});
+
     qdx::BatchPlanner planner(settings.direction,
                               {/*replaceExisting=*/settings.force, /*guardRunFiles=*/true});
     std::vector<FileConversion> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs[i].problem.empty()) {
-            files[i] = planner.Admit(inputs[i].path);
+            files[i] = planner.Admit(facts[i]);
         } else {
             files[i].source = inputs[i].path;
             Decide(files[i], Outcome::Failed, inputs[i].path, inputs[i].problem);
         }
     }
     for (std::size_t i = 0; i < inputs.size(); ++i)
-        if (files[i].outcome == Outcome::Pending) planner.Place(files[i], OutputFolder(inputs[i], settings));
+        if (files[i].outcome == Outcome::Pending) planner.Place(files[i], facts[i]);
     return files;
 }
 

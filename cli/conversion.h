@@ -23,9 +23,10 @@ struct ConversionSettings {
 // Decides what each input becomes: skipped or failed already, or pending with
 // its destination and the destination's folder created. An existing output is
 // replaced only with force; an output that is a file the run converts, or the
-// output of an earlier input, always fails.
+// output of an earlier input, always fails. The file system is asked on up
+// to `workers` threads (0: one per core).
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
-                                            const ConversionSettings &settings);
+                                            const ConversionSettings &settings, unsigned workers);
 
 // Converts a pending file. Safe to run for different files at once.
 void Convert(FileConversion &file, const ConversionSettings &settings);

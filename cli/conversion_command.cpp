@@ -53,7 +53,7 @@ int RunConversions(const Options &options) {
     InstallInterruptCleanup();
 
     std::vector<FileConversion> files =
-        PlanConversions(CollectInputs(options.paths, options.recursive), settings);
+        PlanConversions(CollectInputs(options.paths, options.recursive), settings, options.workers);
     Tally tally;
     RunInOrder(
         files.size(), options.workers, [&](std::size_t i) { Convert(files[i], settings); },

@@ -5,11 +5,12 @@
 
 namespace qdxtool {
 
-std::string CreateTemporaryIn(const std::string &folder, std::string *error) {
+std::string CreateTemporaryIn(const std::string &folder, std::string *error,
+                              const qdx::CandidateNameHook &beforeCreating) {
     std::error_code failure;
     // As any new file, so the output gets the permissions the umask gives.
     const auto path = qdx::CreateFreeFile(folder + ".qdxtool-", ".tmp", qdx::FreeName::Random,
-                                          qdx::FileAccess::AsUmaskAllows, &failure);
+                                          qdx::FileAccess::AsUmaskAllows, &failure, beforeCreating);
     if (path) return *path;
     if (failure == std::errc::file_exists)
         *error = "can't find a free temporary name in " + folder;
@@ -26,10 +27,6 @@ bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace,
     *error = failure == std::errc::file_exists ? qdx::OutputExists
                                                : "can't create output: " + qdx::ErrorText(failure);
     return false;
-}
-
-const char *NullDevice() {
-    return "/dev/null";
 }
 
 }  // namespace qdxtool

@@ -39,47 +39,55 @@ std::string BatchLogLine(const std::string &source, const std::string &destinati
 BatchPlanner::BatchPlanner(BatchDirection direction, BatchPolicy policy)
     : direction_(direction), policy_(policy) {}
 
-FileConversion BatchPlanner::Admit(const std::string &source) {
+PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, const std::string &folder) {
+    PlanFacts facts;
+    facts.source = source;
+    facts.destination = BatchDestination(direction, folder, source);
+    facts.probe = ProbeContainer(source.c_str());
+    facts.source_identity = IdentityOf(source);
+    facts.destination_state = StateOf(facts.destination);
+    return facts;
+}
+
+FileConversion BatchPlanner::Admit(const PlanFacts &facts) {
     FileConversion file;
-    file.source = source;
-    const int32_t probe = ProbeContainer(source.c_str());
+    file.source = facts.source;
     const bool pack = direction_ == BatchDirection::ToContainer;
-    if (probe == QDX_ERR_SOURCE)
-        Decide(file, Outcome::Failed, source, SourceProblem(source));
-    else if (pack && probe > 0)
-        Decide(file, Outcome::Skipped, source, "skipped, already a container");
-    else if (!pack && probe < 1)
-        Decide(file, Outcome::Skipped, source, "skipped, not a container");
-    else if (policy_.guardRunFiles)
-        if (const auto identity = IdentityOf(source)) sources_.insert(*identity);
+    if (facts.probe == QDX_ERR_SOURCE)
+        Decide(file, Outcome::Failed, facts.source, SourceProblem(facts.source));
+    else if (pack && facts.probe > 0)
+        Decide(file, Outcome::Skipped, facts.source, "skipped, already a container");
+    else if (!pack && facts.probe < 1)
+        Decide(file, Outcome::Skipped, facts.source, "skipped, not a container");
+    else if (policy_.guardRunFiles && facts.source_identity)
+        sources_.insert(*facts.source_identity);
     return file;
 }
 
-void BatchPlanner::Place(FileConversion &file, const std::string &folder) {
-    file.destination = BatchDestination(direction_, folder, file.source);
+void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
+    file.destination = facts.destination;
     if (!IsUsableFileName(FileNamePart(file.destination))) {
         Decide(file, Outcome::Failed, file.source, "no usable output name");
         return;
     }
     // Converting a file onto itself would destroy it.
-    if (IsSameFile(file.source, file.destination)) {
+    const PathState &existing = facts.destination_state;
+    if (facts.source_identity && existing.identity == facts.source_identity) {
         Decide(file, Outcome::Skipped, file.source, "skipped, the output would be the file itself");
         return;
     }
-    if (policy_.guardRunFiles && !Claim(file)) return;
-    std::error_code error;
-    const fs::file_status existing = fs::symlink_status(file.destination, error);
-    if (fs::is_directory(existing))
+    if (policy_.guardRunFiles && !Claim(file, facts)) return;
+    if (existing.folder)
         Decide(file, Outcome::Failed, file.destination, "output is a folder");
-    else if (fs::exists(existing) && !policy_.replaceExisting)
+    else if (existing.exists && !policy_.replaceExisting)
         Decide(file, Outcome::Failed, file.destination, OutputExists);
     else
         EnsureFolder(file);
 }
 
 // Takes the destination for this file unless the run needs it otherwise.
-bool BatchPlanner::Claim(FileConversion &file) {
-    const auto output = IdentityOf(file.destination);
+bool BatchPlanner::Claim(FileConversion &file, const PlanFacts &facts) {
+    const auto &output = facts.destination_state.identity;
     if (output && sources_.count(*output)) {
         Decide(file, Outcome::Failed, file.destination, "output is a file this run converts (not replaced)");
         return false;

@@ -5,7 +5,9 @@
 #ifndef QDX_BATCH_PLAN_H
 #define QDX_BATCH_PLAN_H
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -53,6 +55,19 @@ std::string BatchDestination(BatchDirection direction, const std::string &folder
 // The line that reports a converted file: "SOURCE ----> DESTINATION".
 std::string BatchLogLine(const std::string &source, const std::string &destination);
 
+// What planning needs to know of one file from the file system. Gathering it
+// changes nothing, so a caller may gather the facts of many files at once, on
+// several threads, and then admit and place the files in order.
+struct PlanFacts {
+    std::string source;
+    std::string destination;  // in the folder given (see BatchDestination)
+    int32_t probe = 0;        // what ProbeContainer says of the source
+    std::optional<FileIdentity> source_identity;
+    PathState destination_state;
+};
+
+PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, const std::string &folder);
+
 // Plans the files of one run. Every file is first admitted, then placed; a
 // caller that knows all its files admits them all before placing any, so
 // that every file the run converts is known when outputs are placed.
@@ -60,21 +75,20 @@ class BatchPlanner {
 public:
     BatchPlanner(BatchDirection direction, BatchPolicy policy);
 
-    // Starts the plan of one file: pending when `source` is of the kind the run
-    // converts (a container when unpacking, any other file when packing);
+    // Starts the plan of one file: pending when its source is of the kind the
+    // run converts (a container when unpacking, any other file when packing);
     // otherwise skipped, or failed when it can't be read. A pending source
     // counts from now on as a file this run converts.
-    FileConversion Admit(const std::string &source);
+    FileConversion Admit(const PlanFacts &facts);
 
-    // Sets a pending file's destination in `folder` ("" for the current
-    // folder) and decides whether its output may be made there, creating the
-    // destination's folder with its parents when it may. The file stays
-    // pending, or is skipped (the output would be the source itself) or
-    // failed.
-    void Place(FileConversion &file, const std::string &folder);
+    // Gives a pending file its destination and decides whether its output may
+    // be made there, creating the destination's folder with its parents when
+    // it may. The file stays pending, or is skipped (the output would be the
+    // source itself) or failed.
+    void Place(FileConversion &file, const PlanFacts &facts);
 
 private:
-    bool Claim(FileConversion &file);
+    bool Claim(FileConversion &file, const PlanFacts &facts);
     void EnsureFolder(FileConversion &file);
     std::string OutputKey(const std::string &destination);
 

@@ -9,10 +9,28 @@
 
 namespace qdx {
 
+namespace {
+
+FileIdentity IdentityIn(const struct stat &info) {
+    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
 std::optional<FileIdentity> IdentityOf(const std::string &path) {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    return IdentityIn(info);
+}
+
+PathState StateOf(const std::string &path) {
+    PathState state;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0) return state;
+    state.exists = true;
+    state.folder = S_ISDIR(info.st_mode);
+    state.identity = S_ISLNK(info.st_mode) ? IdentityOf(path) : IdentityIn(info);
+    return state;
 }
 
 bool IsSameFile(const std::string &a, const std::string &b) {

@@ -27,6 +27,17 @@ struct FileIdentity {
 // The identity of the file `path` names (links followed), if it exists.
 std::optional<FileIdentity> IdentityOf(const std::string &path);
 
+// What is at a path: whether anything bears the name (a link counts, even a
+// dangling one), whether that is a folder (a link to one is not), and the
+// identity of the file the name leads to.
+struct PathState {
+    bool exists = false;
+    bool folder = false;
+    std::optional<FileIdentity> identity;
+};
+
+PathState StateOf(const std::string &path);
+
 // Whether both paths name one existing file, however they are spelt or linked.
 bool IsSameFile(const std::string &a, const std::string &b);
 

@@ -83,11 +83,13 @@ bool PutInPlace(const std::string &temporary, std::string_view bytes, const std:
 }  // namespace
 
 std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
-                                          FileAccess access, std::error_code *error) {
+                                          FileAccess access, std::error_code *error,
+                                          const CandidateNameHook &beforeCreating) {
     const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     const int attempts = naming == FreeName::Random ? RandomAttempts : NumberedAttempts;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string name = CandidateName(stem, suffix, naming, attempt);
+        if (beforeCreating) beforeCreating(name);
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0) {
             ::close(fd);

@@ -5,6 +5,7 @@
 #ifndef QDX_OUTPUT_FILES_H
 #define QDX_OUTPUT_FILES_H
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +23,18 @@ enum class FreeName {
     Random,    // stem + 16 random hex digits + suffix: a name no one else foresees
 };
 
+// Told each name just before CreateFreeFile tries to create it, so that a
+// caller who removes its files when interrupted knows the name in time.
+using CandidateNameHook = std::function<void(const std::string &name)>;
+
 // Creates a new, empty file under a free name made of stem and suffix.
 // Creation is exclusive: a name held by a file, a folder or a link (even a
 // dangling one) is never opened, the next name is tried. Returns the name
 // created. Nothing when no file can be created: *error (when given) then
 // holds why, std::errc::file_exists when every name tried was taken.
 std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
-                                          FileAccess access, std::error_code *error = nullptr);
+                                          FileAccess access, std::error_code *error = nullptr,
+                                          const CandidateNameHook &beforeCreating = nullptr);
 
 // Writes bytes as the whole content of the existing file `path`, truncating
 // it; a link at `path` is not followed. True only when every byte was

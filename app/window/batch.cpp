@@ -129,8 +129,10 @@ void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
     const std::string outputFolder = qdx::PathBytes(folder);
     for (int i = 0; i < count && !progress.wasCanceled(); ++i) {
         progress.setLabelText(QStringLiteral("Converting file %1 of %2").arg(i + 1).arg(count));
-        qdx::FileConversion file = planner.Admit(qdx::PathBytes(files.at(i)));
-        if (file.outcome == qdx::Outcome::Pending) planner.Place(file, outputFolder);
+        const qdx::PlanFacts facts =
+            qdx::GatherPlanFacts(command.direction, qdx::PathBytes(files.at(i)), outputFolder);
+        qdx::FileConversion file = planner.Admit(facts);
+        if (file.outcome == qdx::Outcome::Pending) planner.Place(file, facts);
         if (file.outcome == qdx::Outcome::Pending && ConvertOntoDestination(command.direction, file))
             AppendLogLine(qdx::PathText(qdx::BatchLogLine(file.source, file.destination)));
         progress.setValue(i + 1);

@@ -42,12 +42,16 @@ protected:
     std::vector<std::string> Plan(BatchDirection direction, qdx::BatchPolicy policy,
                                   const std::vector<std::string> &names) {
         qdx::BatchPlanner planner(direction, policy);
+        std::vector<qdx::PlanFacts> facts;
         std::vector<qdx::FileConversion> files;
-        for (const auto &name : names) files.push_back(planner.Admit(Path(name)));
+        for (const auto &name : names) {
+            facts.push_back(qdx::GatherPlanFacts(direction, Path(name), root_));
+            files.push_back(planner.Admit(facts.back()));
+        }
         std::vector<std::string> described;
-        for (auto &file : files) {
-            if (file.outcome == Outcome::Pending) planner.Place(file, root_);
-            described.push_back(Describe(file));
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (files[i].outcome == Outcome::Pending) planner.Place(files[i], facts[i]);
+            described.push_back(Describe(files[i]));
         }
         return described;
     }
@@ -140,15 +144,18 @@ TEST_F(BatchPlannerTest, PlacingCreatesTheOutputFolderWithItsParents) {
     Write("page.htm", "x");
     qdx::BatchPlanner planner(BatchDirection::ToContainer, Window);
 
-    qdx::FileConversion made = planner.Admit(Path("page.htm"));
-    planner.Place(made, Path("new/deeper"));
+    const auto into = [&](const std::string &folder) {
+        return qdx::GatherPlanFacts(BatchDirection::ToContainer, Path("page.htm"), Path(folder));
+    };
+    qdx::FileConversion made = planner.Admit(into("new/deeper"));
+    planner.Place(made, into("new/deeper"));
     EXPECT_EQ(Describe(made), "pending");
     EXPECT_EQ(made.destination, Path("new/deeper/page.qdx"));
     EXPECT_TRUE(fs::is_directory(Path("new/deeper")));
 
     // A file stands where a folder would have to be.
-    qdx::FileConversion blocked = planner.Admit(Path("page.htm"));
-    planner.Place(blocked, Path("page.htm/sub"));
+    qdx::FileConversion blocked = planner.Admit(into("page.htm/sub"));
+    planner.Place(blocked, into("page.htm/sub"));
     EXPECT_EQ(Describe(blocked), "failed page.htm/sub/: can't create folder: not a directory");
 }
 
