@@ -28,7 +28,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 # Dependencies: computed from what the programs link, so Qt only with the window.
 depends=$(field Depends)
 depends_on() { [[ ", $depends," == *", $1 "* || ", $depends," == *", $1,"* ]]; }
-for package in libc6 libstdc++6 zlib1g; do
+for package in libc6 libstdc++6 zlib1g libdeflate0; do
     depends_on "$package" || fail "does not depend on $package: $depends"
 done
 for package in libqt6widgets6 libqt6gui6 libqt6core6; do
