@@ -3,6 +3,11 @@
 #include <filesystem>
 #include <new>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #define QDX_FSTAT _fstat64
 #define QDX_FILENO _fileno
@@ -16,11 +21,31 @@ namespace qdx_codec {
 namespace {
 
 // Whole files move in few, large reads and writes, so the files go unbuffered.
-File OpenUnbuffered(const char *name, const char *mode) {
-    File file(std::fopen(name, mode));
+File Unbuffered(std::FILE *opened) {
+    File file(opened);
     if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
     return file;
 }
+
+#ifdef _WIN32
+File OpenUnbuffered(const char *name, const char *mode) {
+    return Unbuffered(std::fopen(name, mode));
+}
+#else
+// Opens without waiting: a FIFO nobody writes to (or reads from) would hold a
+// plain open forever. The descriptor blocks again once it is open.
+File OpenUnbuffered(const char *name, const char *mode) {
+    const bool reading = mode[0] == 'r';
+    const int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    const int status = ::fcntl(fd, F_GETFL);
+    std::FILE *file =
+        status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, mode);
+    if (!file) ::close(fd);
+    return Unbuffered(file);
+}
+#endif
 
 bool IsSameFile(const Source &source, const char *target) {
 #ifdef _WIN32
@@ -48,9 +73,13 @@ bool OpenSource(const char *name, Source *source) {
            (source->status.st_mode & S_IFMT) == S_IFREG;
 }
 
+File CreateFile(const char *target) {
+    return OpenUnbuffered(target, "wb");
+}
+
 File CreateTarget(const Source &source, const char *target) {
     if (target == nullptr || IsSameFile(source, target)) return nullptr;
-    return OpenUnbuffered(target, "wb");
+    return CreateFile(target);
 }
 
 int64_t ReadFully(std::FILE *file, unsigned char *buffer, int64_t size) {

@@ -40,8 +40,13 @@ struct Source {
 };
 
 // Opens `name` for reading without denying others any access. False for a
-// file that can't be opened or isn't a regular file.
+// file that can't be opened or isn't a regular file, without waiting on a
+// FIFO or a device.
 bool OpenSource(const char *name, Source *source);
+
+// Creates or replaces `target`; null on failure, also at once for a FIFO
+// that nobody reads.
+File CreateFile(const char *target);
 
 // Creates or replaces `target`, refusing the source itself; null on failure.
 File CreateTarget(const Source &source, const char *target);

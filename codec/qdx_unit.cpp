@@ -162,7 +162,7 @@ int32_t PackBytes(const unsigned char *bytes, int64_t size, const char *target, 
     if (result < 0) return QDX_ERR_TOO_BIG;  // compress() fails only for want of memory
     EndContainer(container);
     if (target) {
-        File out(std::fopen(target, "wb"));
+        File out = CreateFile(target);
         if (!out || !WriteContainer(out, container)) return QDX_ERR_TARGET;
     }
     if (sink && sink(context, container.bytes.get(), static_cast<int32_t>(container.length())) < 0)
