@@ -136,6 +136,28 @@ std::string OutputPath(const char *what) {
     return Folder + "/" + what;
 }
 
+// Unpacking one 64 MiB stream behind two headers: a size field of 1 makes the
+// callback's chunks 17 bytes long, 65535 makes them 65551. The chunks must not
+// make the work slower (bench/run.sh prints the ratio).
+const int64_t TinyChunkPlainSize = 64 << 20;
+
+std::string TinyChunkPath(int64_t sizeField) {
+    return Folder + "/stream-" + std::to_string(sizeField) + ".qdx";
+}
+
+void MakeTinyChunkFiles() {
+    const Bytes page = qdx_support::Page(1 << 20);
+    Bytes plain;
+    while (int64_t(plain.size()) < TinyChunkPlainSize) plain.insert(plain.end(), page.begin(), page.end());
+    const Bytes stream = qdx_support::ZlibStream(plain);
+    for (const unsigned field : {1u, 65535u})
+        if (!qdx_support::WriteFile(TinyChunkPath(field),
+                                    qdx_support::Wrap(stream, {field & 0xFF00, field & 0xFF}))) {
+            std::perror("codec_bench: writing a container");
+            std::exit(1);
+        }
+}
+
 void MakeFiles() {
     const char *tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qdx_codec_bench.XXXXXX";
@@ -144,6 +166,7 @@ void MakeFiles() {
         std::exit(1);
     }
     Folder = folder;
+    MakeTinyChunkFiles();
     for (int64_t size : PageSizes) {
         const Bytes page = qdx_support::Page(size_t(size));
         if (!qdx_support::WriteFile(PagePath(size), page) ||
@@ -159,7 +182,9 @@ void RemoveFiles() {
         std::remove(PagePath(size).c_str());
         std::remove(ContainerPath(size).c_str());
     }
-    for (const char *what : {"pack-codec", "pack-zlib", "unpack-codec", "unpack-one-pass", "unpack-zlib"})
+    for (const int64_t field : {1, 65535}) std::remove(TinyChunkPath(field).c_str());
+    for (const char *what :
+         {"pack-codec", "pack-zlib", "unpack-codec", "unpack-one-pass", "unpack-zlib", "unpack-chunks"})
         std::remove(OutputPath(what).c_str());
     rmdir(Folder.c_str());
 }
@@ -214,6 +239,21 @@ void UnpackZlib(benchmark::State &state) {
     state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
+uint64_t chunkSum = 0;
+int32_t SumChunk(const unsigned char *buffer, int32_t count) {
+    chunkSum += buffer[0] + buffer[count - 1] + uint64_t(count);
+    return 0;
+}
+
+void UnpackChunks(benchmark::State &state) {
+    const std::string source = TinyChunkPath(state.range(0)), target = OutputPath("unpack-chunks");
+    for (auto _ : state) benchmark::DoNotOptimize(DecompressFileEx(source.c_str(), target.c_str(), SumChunk));
+    struct stat info;
+    if (stat(target.c_str(), &info) != 0 || info.st_size != TinyChunkPlainSize)
+        state.SkipWithError("the output is not the whole stream");
+    state.SetBytesProcessed(state.iterations() * TinyChunkPlainSize);
+}
+
 void PageSizeArgs(benchmark::internal::Benchmark *b) {
     for (int64_t size : PageSizes) b->Arg(size);
     b->Unit(benchmark::kMicrosecond);
@@ -224,6 +264,7 @@ BENCHMARK(PackZlib)->Apply(PageSizeArgs);
 BENCHMARK(UnpackCodec)->Apply(PageSizeArgs);
 BENCHMARK(UnpackOnePass)->Apply(PageSizeArgs);
 BENCHMARK(UnpackZlib)->Apply(PageSizeArgs);
+BENCHMARK(UnpackChunks)->Arg(1)->Arg(65535)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -41,4 +41,12 @@ for direction, codecName, floorName in (("pack", "PackCodec", "PackZlib"), ("unp
               f"| {codec['real_time'] / floor['real_time']:.3f} "
               f"| {codec['cpu_time']:.0f} {unit} | {floor['cpu_time']:.0f} {unit} "
               f"| {codec['cpu_time'] / floor['cpu_time']:.3f} |")
+tiny, wide = medians.get(("UnpackChunks", 1)), medians.get(("UnpackChunks", 65535))
+if tiny and wide:
+    print()
+    print("| 64 MiB stream, callback | size field 1 (17-byte chunks) | size field 65535 | ratio |")
+    print("|---|---:|---:|---:|")
+    for kind, key in (("wall", "real_time"), ("CPU", "cpu_time")):
+        print(f"| {kind} | {tiny[key]:.0f} {tiny['time_unit']} | {wide[key]:.0f} {wide['time_unit']} "
+              f"| {tiny[key] / wide[key]:.3f} |")
 PY

@@ -15,6 +15,7 @@ namespace qdx_codec {
 namespace {
 
 const int64_t StreamingBlock = 256 * 1024;
+const int64_t LargeBlock = 256 * 1024;   // inflating less at a time is slower
 const int64_t ChunkSizeForNoHeader = 6;  // the chunk buffer is this many times the file size
 const int32_t SizeMismatchFactor = -10000;
 const int ZlibHeaderSize = 2;
@@ -120,8 +121,10 @@ public:
         : feed_(feed), mode_(mode), output_(output), report_(*report) {}
 
     int32_t Run(z_stream &z, int64_t chunkSize) {
-        Buffer chunk = Allocate(chunkSize);
-        if (!chunk) return QDX_ERR_TOO_BIG;
+        chunkSize_ = chunkSize;
+        const int64_t blockSize = BlockSize(chunkSize);
+        Buffer block = Allocate(blockSize);
+        if (!block) return QDX_ERR_TOO_BIG;
         const int64_t offset = report_.layout.streamOffset;
         const int64_t available = feed_.length() > offset ? feed_.length() - offset : 0;
         if (available == 0) {
@@ -137,34 +140,41 @@ public:
 #ifdef QDX_WITH_LIBDEFLATE
         int32_t result = 0;
         if (mode_ == PassMode::Streaming && feed_.atEnd() &&
-            InflateAtOnce(z, chunk.get(), chunkSize, &result))
+            InflateAtOnce(z, block.get(), blockSize, &result))
             return result;
 #endif
-        return Inflate(z, chunk.get(), chunkSize);
+        return Inflate(z, block.get(), blockSize);
     }
 
 private:
-    int32_t Inflate(z_stream &z, unsigned char *chunk, int64_t chunkSize) {
+    // Output is inflated a block at a time, however small the chunks are
+    // that it is handed out in: a block holds whole chunks.
+    static int64_t BlockSize(int64_t chunkSize) {
+        if (chunkSize <= 0 || chunkSize >= LargeBlock) return chunkSize;  // an empty file has no chunks
+        return LargeBlock / chunkSize * chunkSize;
+    }
+
+    int32_t Inflate(z_stream &z, unsigned char *block, int64_t blockSize) {
         uLong adler = adler32(0L, Z_NULL, 0);
         int zlibResult = Z_OK;
-        // A call that fills the whole chunk may leave output inside zlib after
-        // the last input byte, so the loop goes on while the chunk comes back full.
-        bool chunkFilled = false;
+        // A call that fills the whole block may leave output inside zlib after
+        // the last input byte, so the loop goes on while the block comes back full.
+        bool blockFilled = false;
         while (zlibResult == Z_OK) {
             if (z.avail_in == 0 && !feed_.atEnd()) {
                 if (!feed_.Next()) return QDX_ERR_SOURCE;
                 z.next_in = feed_.data();
                 z.avail_in = static_cast<uInt>(feed_.length());
             }
-            if (z.avail_in == 0 && !chunkFilled) break;
-            z.next_out = chunk;
-            z.avail_out = static_cast<uInt>(chunkSize);
+            if (z.avail_in == 0 && !blockFilled) break;
+            z.next_out = block;
+            z.avail_out = static_cast<uInt>(blockSize);
             zlibResult = inflate(&z, Z_NO_FLUSH);
-            const int64_t produced = chunkSize - z.avail_out;
-            chunkFilled = produced == chunkSize;
+            const int64_t produced = blockSize - z.avail_out;
+            blockFilled = produced == blockSize;
             if (produced > 0) {
-                adler = adler32(adler, chunk, static_cast<uInt>(produced));
-                if (!Deliver(chunk, produced)) break;
+                adler = adler32(adler, block, static_cast<uInt>(produced));
+                if (!Deliver(block, produced)) break;
             }
         }
         report_.streamLength = ZlibHeaderSize + static_cast<int64_t>(z.total_in);
@@ -179,19 +189,19 @@ private:
     // some codes zlib refuses, so its bytes count only when the stream's own
     // check value vouches for them; anything else (damaged, cut short, larger)
     // is left to zlib to decode and judge, with nothing handed out yet.
-    bool InflateAtOnce(z_stream &z, unsigned char *chunk, int64_t chunkSize, int32_t *result) {
+    bool InflateAtOnce(z_stream &z, unsigned char *block, int64_t blockSize, int32_t *result) {
         libdeflate_decompressor *decompressor = ThreadDecompressor();
         size_t used = 0;
         size_t produced = 0;
-        if (!decompressor || libdeflate_deflate_decompress_ex(decompressor, z.next_in, z.avail_in, chunk,
-                                                              static_cast<size_t>(chunkSize), &used,
+        if (!decompressor || libdeflate_deflate_decompress_ex(decompressor, z.next_in, z.avail_in, block,
+                                                              static_cast<size_t>(blockSize), &used,
                                                               &produced) != LIBDEFLATE_SUCCESS)
             return false;
-        const uLong adler = libdeflate_adler32(1, chunk, produced);
+        const uLong adler = libdeflate_adler32(1, block, produced);
         if (z.avail_in - used < CheckValueSize || CheckValueAt(z.next_in + used) != adler) return false;
         z.next_in += used;
         z.avail_in -= static_cast<uInt>(used);
-        if (produced > 0) Deliver(chunk, static_cast<int64_t>(produced));
+        if (produced > 0) Deliver(block, static_cast<int64_t>(produced));
         report_.streamLength = ZlibHeaderSize + static_cast<int64_t>(used);
         report_.streamEnded = true;
         report_.zlibResult = Z_STREAM_END;
@@ -209,16 +219,24 @@ private:
     }
 #endif
 
-    // Writes, then hands out one chunk. False when the pass must end here.
-    bool Deliver(const unsigned char *chunk, int64_t produced) {
-        if (output_.target && !WriteAll(output_.target, chunk, static_cast<size_t>(produced))) {
+    // Hands out a block's chunks, then writes those handed out: after a stop
+    // the target holds exactly the chunks that were handed out. False when the
+    // pass must end here.
+    bool Deliver(const unsigned char *block, int64_t produced) {
+        int64_t handed = 0;
+        if (!output_.callback && !output_.sink) handed = produced;
+        while (handed < produced && !report_.stopped) {
+            const unsigned char *chunk = block + handed;
+            const int32_t count = static_cast<int32_t>(std::min(chunkSize_, produced - handed));
+            if (output_.callback && output_.callback(chunk, count) < 0) report_.stopped = true;
+            if (output_.sink && output_.sink(output_.context, chunk, count) < 0) report_.stopped = true;
+            handed += count;
+        }
+        if (output_.target && !WriteAll(output_.target, block, static_cast<size_t>(handed))) {
             report_.writeFailed = true;
             return false;
         }
-        report_.decoded += produced;
-        const int32_t count = static_cast<int32_t>(produced);
-        if (output_.callback && output_.callback(chunk, count) < 0) report_.stopped = true;
-        if (output_.sink && output_.sink(output_.context, chunk, count) < 0) report_.stopped = true;
+        report_.decoded += handed;
         return !report_.stopped;
     }
 
@@ -255,6 +273,7 @@ private:
 
     Feed &feed_;
     PassMode mode_;
+    int64_t chunkSize_ = 0;
     const PassOutput &output_;
     PassReport &report_;
 };
