@@ -304,7 +304,8 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
     const auto packed = FreeFileBeside(destination, ".new");
     const int32_t result =
         packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
-    const bool complete = result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + 11;
+    const bool complete =
+        result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + QDX_CONTAINER_OVERHEAD;
     const bool replaced = complete && qdx::ReplaceFileWith(*packed, destination);
     qdx::RemoveQuietly(*textFile);
     if (!replaced && packed) qdx::RemoveQuietly(*packed);
