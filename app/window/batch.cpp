@@ -1,14 +1,12 @@
 // TForm1: the batch conversions to and from containers.
 #include "qdx_gui_unit.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QTextCursor>
-#include <QToolButton>
 
 #include <optional>
 #include <string>
@@ -82,7 +80,7 @@ void TForm1::RunBatch(const BatchCommand &command) {
     QString folder;
     if (ChooseBatchFiles(&files) && ChooseBatchFolder(files, &folder)) {
         ConvertBatch(command, files, folder);
-        if (!RichEdit1->document()->isEmpty()) ApplyLogEnabling();
+        if (!RichEdit1->document()->isEmpty()) ShowDocumentState(DocumentState::Log);
         // The log is never offered for saving, and Undo can't take it apart.
         RichEdit1->document()->clearUndoRedoStacks();
         SetModified(false);
@@ -147,14 +145,4 @@ void TForm1::AppendLogLine(const QString &line) {
     QTextCursor end(RichEdit1->document());
     end.movePosition(QTextCursor::End);
     end.insertText(line + QLatin1Char('\n'));
-}
-
-// While a log is shown, Close reads "Clear" and is enabled together with Find.
-void TForm1::ApplyLogEnabling() {
-    CloseButton->setText(QStringLiteral("Clear"));
-    Close1->setText(QStringLiteral("Clear"));
-    CloseButton->setEnabled(true);
-    Find1->setEnabled(CloseButton->isEnabled());
-    FindButton->setEnabled(Find1->isEnabled());
-    Close1->setEnabled(true);
 }

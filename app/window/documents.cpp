@@ -1,5 +1,5 @@
 // TForm1: the document — opening, saving, closing, the save prompt, the
-// status line and the enabling of the document commands.
+// status line and the document state the commands show.
 #include "qdx_gui_unit.h"
 
 #include <QAction>
@@ -32,6 +32,33 @@ const QString MessageCaption = QStringLiteral("qdx");
 // goes through.
 std::optional<std::string> FreeFileBeside(const std::string &destination, const char *suffix) {
     return qdx::CreateFreeFile(destination, suffix, qdx::FreeName::Numbered, qdx::FileAccess::AsUmaskAllows);
+}
+
+// How a state sets a command: off, on, on while the text is a web page, or
+// left as an earlier state set it.
+enum class Setting { Off, On, ForWebPage, Kept };
+
+// What a document state does to the commands. Find has no column: it follows
+// Close, since whatever can be closed or cleared can be searched.
+struct StateCommands {
+    Setting save;
+    bool close;
+    Setting preview;
+    const char *closeCaption;  // null: Close keeps the caption it has
+};
+
+// A log owns only Close and Find: Save and Preview stay as the document before
+// it left them, and Close reads "Clear" until Close itself is used, also over
+// a file opened after the log.
+StateCommands CommandsFor(TForm1::DocumentState state) {
+    using State = TForm1::DocumentState;
+    switch (state) {
+    case State::Started: return {Setting::Off, false, Setting::Off, nullptr};
+    case State::Closed: return {Setting::Off, false, Setting::Off, "Close"};
+    case State::Opened: return {Setting::On, true, Setting::ForWebPage, nullptr};
+    case State::Log: return {Setting::Kept, true, Setting::Kept, "Clear"};
+    }
+    return {Setting::Off, false, Setting::Off, nullptr};
 }
 
 // Whether the name holds nothing but characters up to the blank (code 32).
@@ -139,7 +166,7 @@ void TForm1::OpenDocument(const QString &name) {
         if (!LoadPlainFile(file)) return;
         CurrentFileName = file;
         WorkFileName = file;
-        ApplyOpenDocumentEnabling();
+        ShowDocumentState(DocumentState::Opened);
     } else {
         OpenContainer(file);
     }
@@ -203,7 +230,7 @@ void TForm1::OpenContainer(const QString &file) {
     if (result > 0) {
         CurrentFileName = file;
         WorkFileName = temp;
-        ApplyOpenDocumentEnabling();
+        ShowDocumentState(DocumentState::Opened);
     }
 }
 
@@ -217,16 +244,6 @@ int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
     if (needed > chunkBytes_.capacity()) chunkBytes_.reserve(std::max(needed, 2 * chunkBytes_.capacity()));
     chunkBytes_.append(reinterpret_cast<const char *>(buffer), count);
     return count;
-}
-
-void TForm1::ApplyOpenDocumentEnabling() {
-    SaveButton->setEnabled(true);
-    Save1->setEnabled(true);
-    CloseButton->setEnabled(true);
-    Find1->setEnabled(CloseButton->isEnabled());
-    FindButton->setEnabled(Find1->isEnabled());
-    PreviewButton->setEnabled(LooksLikeHtml());
-    Close1->setEnabled(true);
 }
 
 // --- Save ----------------------------------------------------------------------
@@ -287,7 +304,8 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
     const auto packed = FreeFileBeside(destination, ".new");
     const int32_t result =
         packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
-    const bool complete = result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + 11;
+    const bool complete =
+        result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + QDX_CONTAINER_OVERHEAD;
     const bool replaced = complete && qdx::ReplaceFileWith(*packed, destination);
     qdx::RemoveQuietly(*textFile);
     if (!replaced && packed) qdx::RemoveQuietly(*packed);
@@ -305,15 +323,7 @@ void TForm1::CloseBitBtnClick() {
     CurrentFileName.clear();
     WorkFileName.clear();
     EmptyEditor();
-    SaveButton->setEnabled(false);
-    Save1->setEnabled(false);
-    CloseButton->setText(QStringLiteral("Close"));
-    Close1->setText(QStringLiteral("Close"));
-    CloseButton->setEnabled(false);
-    Find1->setEnabled(CloseButton->isEnabled());
-    FindButton->setEnabled(Find1->isEnabled());
-    PreviewButton->setEnabled(false);
-    Close1->setEnabled(false);
+    ShowDocumentState(DocumentState::Closed);
     UpdateStatusLine();
 }
 
@@ -325,6 +335,29 @@ void TForm1::PromptSaveAndClear() {
         CloseBitBtnClick();
     }
     EmptyEditor();
+}
+
+// --- Document state --------------------------------------------------------------
+
+void TForm1::ShowDocumentState(DocumentState state) {
+    const StateCommands commands = CommandsFor(state);
+    const auto enabled = [this](Setting setting) {
+        return setting == Setting::On || (setting == Setting::ForWebPage && LooksLikeHtml());
+    };
+    if (commands.save != Setting::Kept) {
+        const bool save = enabled(commands.save);
+        SaveButton->setEnabled(save);
+        Save1->setEnabled(save);
+    }
+    if (commands.closeCaption) {
+        CloseButton->setText(QString::fromLatin1(commands.closeCaption));
+        Close1->setText(QString::fromLatin1(commands.closeCaption));
+    }
+    CloseButton->setEnabled(commands.close);
+    Find1->setEnabled(CloseButton->isEnabled());
+    FindButton->setEnabled(Find1->isEnabled());
+    if (commands.preview != Setting::Kept) PreviewButton->setEnabled(enabled(commands.preview));
+    Close1->setEnabled(commands.close);
 }
 
 // --- Status line -----------------------------------------------------------------

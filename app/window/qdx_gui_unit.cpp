@@ -251,13 +251,7 @@ void TForm1::FormCreate() {
     CurrentFileName.clear();
     WorkFileName.clear();
 
-    SaveButton->setEnabled(false);
-    Save1->setEnabled(false);
-    CloseButton->setEnabled(false);
-    Find1->setEnabled(CloseButton->isEnabled());
-    FindButton->setEnabled(Find1->isEnabled());
-    PreviewButton->setEnabled(false);
-    Close1->setEnabled(false);
+    ShowDocumentState(DocumentState::Started);
 
     ReadSettings();
     Reopen1->setEnabled(!Reopen1->actions().isEmpty());

@@ -1,7 +1,7 @@
 // The main window TForm1: tool bar, menus, editor and status bar, and the
 // commands behind them. One header; the definitions are split by concern:
 //   qdx_gui_unit.cpp  construction, start, activation, resize, close, keys
-//   documents.cpp     open, save, close, the save prompt, status line, enabling
+//   documents.cpp     open, save, close, the save prompt, status line, document state
 //   settings.cpp      settings file and the Reopen submenu
 //   editing.cpp       Edit menu, find, hyperlink, font
 //   preview.cpp       preview, About, web pages
@@ -98,6 +98,14 @@ public:
     TFindDialog *FindDialog1 = nullptr;
 
     // --- Document state ---------------------------------------------------
+    // What the editor shows, as far as the document commands care.
+    enum class DocumentState {
+        Started,  // nothing opened since the window was made
+        Closed,   // Close emptied the editor
+        Opened,   // a file was opened
+        Log,      // a batch conversion logged what it converted
+    };
+
     QString CurrentFileName;  // the open document as opened; empty when none
     QString WorkFileName;     // the file that last held the editor's text
 
@@ -223,7 +231,9 @@ private:
     const MenuShortcut *FindMenuShortcut(const QKeyEvent *key) const;
 
     // --- Documents (documents.cpp) ----------------------------------------
-    void ApplyOpenDocumentEnabling();
+    // Enables Save, Close, Find and Preview and captions Close for the state;
+    // the one place that does.
+    void ShowDocumentState(DocumentState state);
     void ShowEditorText(const QString &text);
     bool LoadPlainFile(const QString &file);
     void OpenContainer(const QString &file);
@@ -264,7 +274,6 @@ private:
     bool ChooseBatchFolder(const QStringList &files, QString *folder);
     void ConvertBatch(const BatchCommand &command, const QStringList &files, const QString &folder);
     void AppendLogLine(const QString &line);
-    void ApplyLogEnabling();
 };
 
 // The one main window of the program; set while a TForm1 exists.

@@ -183,6 +183,22 @@ private slots:
         QCOMPARE(CloseAndFind(), QStringLiteral("Close/Close 00 00"));
     }
 
+    // A log sets only Close and Find: Save and Preview stay as the page before
+    // it left them, and Close reads "Clear" until Close itself is used, also
+    // over the file opened next.
+    void logLeavesSaveAndPreviewAndClearOutlastsTheNextOpen() {
+        form_->OpenDocument(MakeFile(In("page.htm"), Page));
+        prompts_->AnswerOpen({MakeContainer(In("box.qdx"), Page)}, 1);
+        prompts_->AnswerFolder(Out());
+        form_->FromQDX1Click();
+        QCOMPARE(CloseAndFind(), QStringLiteral("Clear/Clear 11 11"));
+        QVERIFY(form_->SaveButton->isEnabled() && form_->PreviewButton->isEnabled());
+
+        form_->OpenDocument(MakeFile(In("notes.txt"), "plain"));
+        QCOMPARE(CloseAndFind(), QStringLiteral("Clear/Clear 11 11"));
+        QVERIFY(form_->SaveButton->isEnabled() && !form_->PreviewButton->isEnabled());
+    }
+
     void cancelAtEitherDialogLeavesEditorEmptyAndDialogRestored_data() {
         QTest::addColumn<bool>("from");
         QTest::addColumn<bool>("cancelAtFolder");
