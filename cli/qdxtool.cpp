@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "qdx_unit.h"
+#include "standard_streams.h"
 #include "text.h"
 
 #ifdef __GLIBC__
@@ -42,6 +43,7 @@ void KeepFreedMemory() {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (!qdx::OpenClosedStandardStreams()) return 1;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
     if (!parsed.error.empty()) {

@@ -3,8 +3,10 @@
 
 #include "qdx_gui_unit.h"
 #include "settings_file.h"
+#include "standard_streams.h"
 
 int main(int argc, char *argv[]) {
+    if (!qdx::OpenClosedStandardStreams()) return 1;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qdx"));
 

@@ -52,13 +52,15 @@ protected:
         return found;
     }
 
-    // Starts qdxtool in the test's folder, its output going to files.
-    pid_t Start(const std::vector<std::string> &arguments) const {
+    // Starts qdxtool in the test's folder, its output going to files, with
+    // the standard streams `closed` shut.
+    pid_t Start(const std::vector<std::string> &arguments, std::initializer_list<int> closed = {}) const {
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
             ::dup2(::open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            for (const int fd : closed) ::close(fd);
             std::vector<char *> argv{const_cast<char *>(QDXTOOL_PATH)};
             for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
@@ -410,6 +412,19 @@ TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
     const Result run = Finish(child);
     EXPECT_EQ(run.status, -SIGTERM);
     EXPECT_EQ(Files(), Names{"huge.htm"});
+}
+
+// The converted line and the size warning have nowhere to go: they must not
+// land in the container the run writes.
+TEST_F(Qdxtool, ClosedStandardStreamsNeverReachAnOutput) {
+    const Bytes page = Page(70000);
+    Write("big.htm", page);
+    for (const int closed : {1, 2}) {
+        SCOPED_TRACE(closed);
+        const Result run = Finish(Start({"pack", "-f", "big.htm"}, {closed}));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(Read("big.qdx"), Container(page));
+    }
 }
 
 TEST_F(Qdxtool, UsageErrorsExitWithTwo) {
