@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include "batch_plan.h"
+#include <sys/stat.h>
+
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
 #include "scripted_prompts.h"
@@ -134,6 +136,25 @@ private slots:
         form_->FromQDX1->trigger();
         QCOMPARE(prompts_->AskedKinds(), QStringList({"open", "folder", "open"}));
         QCOMPARE(EditorText(), QString());
+    }
+
+    // A FIFO among the chosen files is passed over at once by either command.
+    void fifoInTheSelectionIsPassedOver() {
+        const QString fifo = In(QStringLiteral("pipe.qdx"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString page = MakeContainer(In("page.qdx"), Page);
+
+        prompts_->AnswerOpen({fifo, page}, 1);
+        prompts_->AnswerFolder(Out());
+        form_->FromQDX1->trigger();
+        VerifyLog(Log(page, Out("page.htm")));
+
+        const QString plain = MakeFile(In("plain.txt"), "text");
+        prompts_->AnswerOpen({fifo, plain}, 4);
+        prompts_->AnswerFolder(Out());
+        form_->ToQDX1->trigger();
+        VerifyLog(Log(plain, Out("plain.txt_z")));
+        QCOMPARE(EntriesOf(Out()), QStringList({"page.htm", "plain.txt_z"}));
     }
 
     void toPacksOnlyPlainFilesAndTheLaterOfTwoSourcesWins() {

@@ -22,6 +22,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "gui_test_registry.h"
@@ -291,6 +292,18 @@ private slots:
         QCOMPARE(form_->WorkFileName, file);
         QCOMPARE(form_->SaveDialog1.filterIndex, 3);
         QCOMPARE(Enabling(), QStringLiteral("11 11 11 0"));
+    }
+
+    // A FIFO nobody writes to is no file to open: refused at once, not waited on.
+    void fifoIsRefusedAtOnce() {
+        const QString fifo = Path(QStringLiteral("pipe.htm"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+
+        form_->OpenDocument(fifo);
+
+        QCOMPARE(prompts_->messages, QStringList{QStringLiteral("Cannot open file ") + fifo});
+        QCOMPARE(EditorText(), QString());
+        QCOMPARE(form_->CurrentFileName, QString());
     }
 
     void missingFileIsReportedAndOpensNothing() {
