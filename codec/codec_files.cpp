@@ -33,16 +33,23 @@ File OpenUnbuffered(const char *name, const char *mode) {
 }
 #else
 // Opens without waiting: a FIFO nobody writes to (or reads from) would hold a
-// plain open forever. The descriptor blocks again once it is open.
-File OpenUnbuffered(const char *name, const char *mode) {
-    const bool reading = mode[0] == 'r';
-    const int flags = reading ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
-    const int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
+// plain open forever.
+int OpenWithoutWaiting(const char *name, int flags) {
+    return ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
+// On a regular file not waiting changes nothing; anything else waits again
+// for its reads and writes, as it would have without the open's flag.
+bool WaitAgainUnlessRegular(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return true;
     const int status = ::fcntl(fd, F_GETFL);
-    std::FILE *file =
-        status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 ? nullptr : ::fdopen(fd, mode);
-    if (!file) ::close(fd);
+    return status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1;
+}
+
+File FromDescriptor(int fd, const char *mode) {
+    std::FILE *file = fd < 0 ? nullptr : ::fdopen(fd, mode);
+    if (!file && fd >= 0) ::close(fd);
     return Unbuffered(file);
 }
 #endif
@@ -68,13 +75,26 @@ Buffer Allocate(int64_t size) {
 bool OpenSource(const char *name, Source *source) {
     if (name == nullptr) return false;
     source->name = name;
+#ifdef _WIN32
     source->file = OpenUnbuffered(name, "rb");
+#else
+    source->file = FromDescriptor(OpenWithoutWaiting(name, O_RDONLY), "rb");
+#endif
     return source->file && QDX_FSTAT(QDX_FILENO(source->file.get()), &source->status) == 0 &&
            (source->status.st_mode & S_IFMT) == S_IFREG;
 }
 
 File CreateFile(const char *target) {
+#ifdef _WIN32
     return OpenUnbuffered(target, "wb");
+#else
+    const int fd = OpenWithoutWaiting(target, O_WRONLY | O_CREAT | O_TRUNC);
+    if (fd >= 0 && !WaitAgainUnlessRegular(fd)) {
+        ::close(fd);
+        return nullptr;
+    }
+    return FromDescriptor(fd, "wb");
+#endif
 }
 
 File CreateTarget(const Source &source, const char *target) {
