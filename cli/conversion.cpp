@@ -25,7 +25,7 @@ public:
     // Each name is registered for removal before the file is made, so an
     // interruption can never fall between the two.
     explicit TemporaryOutput(const std::string &destination) {
-        path_ = CreateTemporaryIn(qdx::FolderPart(destination), &error_, [this](const std::string &name) {
+        path_ = CreateTemporaryFor(destination, &error_, [this](const std::string &name) {
             ForgetOnInterrupt(ticket_);
             ticket_ = RemoveOnInterrupt(name);
         });

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "names.h"
+#include "output_files.h"
 #include "qdx_unit.h"
 
 namespace fs = std::filesystem;
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 namespace qdx {
 
 const char OutputExists[] = "output exists (use -f to replace)";
+const char OutputWriteProtected[] = "output is read-only (not replaced)";
 
 namespace {
 
@@ -46,6 +48,7 @@ PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, c
     facts.probe = ProbeContainer(source.c_str());
     facts.source_identity = IdentityOf(source);
     facts.destination_state = StateOf(facts.destination);
+    facts.destination_protected = IsWriteProtected(facts.destination);
     return facts;
 }
 
@@ -81,6 +84,8 @@ void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
         Decide(file, Outcome::Failed, file.destination, "output is a folder");
     else if (existing.exists && !policy_.replaceExisting)
         Decide(file, Outcome::Failed, file.destination, OutputExists);
+    else if (facts.destination_protected)
+        Decide(file, Outcome::Failed, file.destination, OutputWriteProtected);
     else
         EnsureFolder(file);
 }

@@ -32,7 +32,8 @@ struct FileConversion {
 // Settles a file's outcome and the words about it.
 void Decide(FileConversion &file, Outcome outcome, const std::string &subject, const std::string &note);
 
-// What a caller lets an output do.
+// What a caller lets an output do. An output never replaces a write-protected
+// file (IsWriteProtected).
 struct BatchPolicy {
     // A file already at an output's name is replaced; otherwise the output
     // fails with OutputExists.
@@ -46,6 +47,9 @@ struct BatchPolicy {
 // Why an output is refused when a file has its name: "output exists (use -f
 // to replace)", -f being qdxtool's way to replace it.
 extern const char OutputExists[];
+
+// Why an output is refused when a write-protected file has its name.
+extern const char OutputWriteProtected[];
 
 // The file the conversion of `source` creates in `folder` ("" for the current
 // folder): the folder, a separator unless it ends in one, the derived name
@@ -64,6 +68,7 @@ struct PlanFacts {
     int32_t probe = 0;        // what ProbeContainer says of the source
     std::optional<FileIdentity> source_identity;
     PathState destination_state;
+    bool destination_protected = false;  // a write-protected file bears the destination's name
 };
 
 PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, const std::string &folder);

@@ -97,6 +97,9 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
     Write("x.jsz", "plain, not a container");
     Write("taken.txt", "new");
     Write("taken.txt_z", "old");
+    Write("locked.txt", "new");
+    Write("locked.txt_z", "old");
+    fs::permissions(Path("locked.txt_z"), fs::perms(0444));
     Write("dir.txt", "d");
     fs::create_directory(Path("dir.txt_z"));
     Container("box.qdx", "packed");
@@ -105,6 +108,8 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
     const char *const sameName = "failed page.qdx: also the output of page.htm";
     const char *const runSource = "failed x.jsz: output is a file this run converts (not replaced)";
     const char *const exists = "failed taken.txt_z: output exists (use -f to replace)";
+    const char *const lockedExists = "failed locked.txt_z: output exists (use -f to replace)";
+    const char *const locked = "failed locked.txt_z: output is read-only (not replaced)";
     const char *const folder = "failed dir.txt_z: output is a folder";
     const char *const container = "skipped box.qdx: skipped, already a container";
     const char *const missing = "failed missing.htm: no such file or directory";
@@ -115,11 +120,13 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
                                            {"x.js", runSource, runSource, pending},
                                            {"x.jsz", pending, pending, pending},
                                            {"taken.txt", exists, pending, pending},
+                                           {"locked.txt", lockedExists, locked, locked},
                                            {"dir.txt", folder, folder, folder},
                                            {"box.qdx", container, container, container},
                                            {"missing.htm", missing, missing, missing},
                                        });
     EXPECT_EQ(Read("taken.txt_z"), "old");  // planning writes no output
+    EXPECT_EQ(Read("locked.txt_z"), "old");
 }
 
 TEST_F(BatchPlannerTest, UnpackingNeverWritesOntoTheSource) {
