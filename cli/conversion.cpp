@@ -140,8 +140,8 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
         },
         [](std::size_t) {});
 
-    qdx::BatchPlanner planner(settings.direction,
-                              {/*replaceExisting=*/settings.force, /*guardRunFiles=*/true});
+    qdx::BatchPlanner planner(settings.direction, {/*replaceExisting=*/settings.force,
+                                                   /*firstOutputStays=*/true, /*runFileOutputFails=*/true});
     std::vector<FileConversion> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs[i].problem.empty()) {

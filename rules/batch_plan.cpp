@@ -62,7 +62,7 @@ FileConversion BatchPlanner::Admit(const PlanFacts &facts) {
         Decide(file, Outcome::Skipped, facts.source, "skipped, already a container");
     else if (!pack && facts.probe < 1)
         Decide(file, Outcome::Skipped, facts.source, "skipped, not a container");
-    else if (policy_.guardRunFiles && facts.source_identity)
+    else if (facts.source_identity)
         sources_.insert(*facts.source_identity);
     return file;
 }
@@ -79,7 +79,7 @@ void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
         Decide(file, Outcome::Skipped, file.source, "skipped, the output would be the file itself");
         return;
     }
-    if (policy_.guardRunFiles && !Claim(file, facts)) return;
+    if (!Claim(file, facts)) return;
     if (existing.folder)
         Decide(file, Outcome::Failed, file.destination, "output is a folder");
     else if (existing.exists && !policy_.replaceExisting)
@@ -94,9 +94,15 @@ void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
 bool BatchPlanner::Claim(FileConversion &file, const PlanFacts &facts) {
     const auto &output = facts.destination_state.identity;
     if (output && sources_.count(*output)) {
-        Decide(file, Outcome::Failed, file.destination, "output is a file this run converts (not replaced)");
+        if (policy_.runFileOutputFails)
+            Decide(file, Outcome::Failed, file.destination,
+                   "output is a file this run converts (not replaced)");
+        else
+            Decide(file, Outcome::Skipped, file.source,
+                   "skipped, the output would be a file this run converts");
         return false;
     }
+    if (!policy_.firstOutputStays) return true;
     const auto claim = claimed_.emplace(OutputKey(file.destination), file.source);
     if (!claim.second) {
         Decide(file, Outcome::Failed, file.destination, "also the output of " + claim.first->second);

@@ -32,16 +32,19 @@ struct FileConversion {
 // Settles a file's outcome and the words about it.
 void Decide(FileConversion &file, Outcome outcome, const std::string &subject, const std::string &note);
 
-// What a caller lets an output do. An output never replaces a write-protected
-// file (IsWriteProtected).
+// What a caller lets an output do. An output never replaces a file this run
+// converts, nor a write-protected file (IsWriteProtected).
 struct BatchPolicy {
     // A file already at an output's name is replaced; otherwise the output
     // fails with OutputExists.
     bool replaceExisting = false;
-    // An output that is a file this run converts, or the output of an earlier
-    // file of the run, fails; unguarded it replaces that file (the later
-    // output wins).
-    bool guardRunFiles = true;
+    // Two files of the run with one output: the later fails and the earlier's
+    // output stays; otherwise the later output replaces the earlier one.
+    bool firstOutputStays = true;
+    // An output that would be a file this run converts: the file fails, a
+    // conflict to report; otherwise it is skipped, as when the output would
+    // be its own source.
+    bool runFileOutputFails = true;
 };
 
 // Why an output is refused when a file has its name: "output exists (use -f
@@ -89,7 +92,8 @@ public:
     // Gives a pending file its destination and decides whether its output may
     // be made there, creating the destination's folder with its parents when
     // it may. The file stays pending, or is skipped (the output would be the
-    // source itself) or failed.
+    // source itself, or under a lenient policy another file the run converts)
+    // or failed.
     void Place(FileConversion &file, const PlanFacts &facts);
 
 private:
