@@ -25,7 +25,7 @@ public:
     // Each name is registered for removal before the file is made, so an
     // interruption can never fall between the two.
     explicit TemporaryOutput(const std::string &destination) {
-        path_ = CreateTemporaryIn(qdx::FolderPart(destination), &error_, [this](const std::string &name) {
+        path_ = CreateTemporaryFor(destination, &error_, [this](const std::string &name) {
             ForgetOnInterrupt(ticket_);
             ticket_ = RemoveOnInterrupt(name);
         });
@@ -140,8 +140,8 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
         },
         [](std::size_t) {});
 
-    qdx::BatchPlanner planner(settings.direction,
-                              {/*replaceExisting=*/settings.force, /*guardRunFiles=*/true});
+    qdx::BatchPlanner planner(settings.direction, {/*replaceExisting=*/settings.force,
+                                                   /*firstOutputStays=*/true, /*runFileOutputFails=*/true});
     std::vector<FileConversion> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         if (inputs[i].problem.empty()) {

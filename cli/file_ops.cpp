@@ -1,16 +1,17 @@
 #include "file_ops.h"
 
 #include "batch_plan.h"
+#include "names.h"
 #include "output_files.h"
 
 namespace qdxtool {
 
-std::string CreateTemporaryIn(const std::string &folder, std::string *error,
-                              const qdx::CandidateNameHook &beforeCreating) {
+std::string CreateTemporaryFor(const std::string &destination, std::string *error,
+                               const qdx::CandidateNameHook &beforeCreating) {
+    const std::string folder = qdx::FolderPart(destination);
     std::error_code failure;
-    // As any new file, so the output gets the permissions the umask gives.
-    const auto path = qdx::CreateFreeFile(folder + ".qdxtool-", ".tmp", qdx::FreeName::Random,
-                                          qdx::FileAccess::AsUmaskAllows, &failure, beforeCreating);
+    const auto path = qdx::CreateTemporaryFor(destination, folder + ".qdxtool-", ".tmp",
+                                              qdx::FreeName::Random, &failure, beforeCreating);
     if (path) return *path;
     if (failure == std::errc::file_exists)
         *error = "can't find a free temporary name in " + folder;
@@ -22,10 +23,14 @@ std::string CreateTemporaryIn(const std::string &folder, std::string *error,
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace, std::string *error) {
     const std::error_code failure =
-        qdx::MoveIntoPlace(from, to, replace ? qdx::IfTargetExists::Replace : qdx::IfTargetExists::Fail);
+        replace ? qdx::ReplaceTarget(from, to) : qdx::MoveIntoPlace(from, to, qdx::IfTargetExists::Fail);
     if (!failure) return true;
-    *error = failure == std::errc::file_exists ? qdx::OutputExists
-                                               : "can't create output: " + qdx::ErrorText(failure);
+    if (failure == std::errc::file_exists)
+        *error = qdx::OutputExists;
+    else if (replace && qdx::IsWriteProtected(to))
+        *error = qdx::OutputWriteProtected;
+    else
+        *error = "can't create output: " + qdx::ErrorText(failure);
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "names.h"
+#include "output_files.h"
 #include "qdx_unit.h"
 
 namespace fs = std::filesystem;
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 namespace qdx {
 
 const char OutputExists[] = "output exists (use -f to replace)";
+const char OutputWriteProtected[] = "output is read-only (not replaced)";
 
 namespace {
 
@@ -46,6 +48,7 @@ PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, c
     facts.probe = ProbeContainer(source.c_str());
     facts.source_identity = IdentityOf(source);
     facts.destination_state = StateOf(facts.destination);
+    facts.destination_protected = IsWriteProtected(facts.destination);
     return facts;
 }
 
@@ -59,7 +62,7 @@ FileConversion BatchPlanner::Admit(const PlanFacts &facts) {
         Decide(file, Outcome::Skipped, facts.source, "skipped, already a container");
     else if (!pack && facts.probe < 1)
         Decide(file, Outcome::Skipped, facts.source, "skipped, not a container");
-    else if (policy_.guardRunFiles && facts.source_identity)
+    else if (facts.source_identity)
         sources_.insert(*facts.source_identity);
     return file;
 }
@@ -76,11 +79,13 @@ void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
         Decide(file, Outcome::Skipped, file.source, "skipped, the output would be the file itself");
         return;
     }
-    if (policy_.guardRunFiles && !Claim(file, facts)) return;
+    if (!Claim(file, facts)) return;
     if (existing.folder)
         Decide(file, Outcome::Failed, file.destination, "output is a folder");
     else if (existing.exists && !policy_.replaceExisting)
         Decide(file, Outcome::Failed, file.destination, OutputExists);
+    else if (facts.destination_protected)
+        Decide(file, Outcome::Failed, file.destination, OutputWriteProtected);
     else
         EnsureFolder(file);
 }
@@ -89,9 +94,15 @@ void BatchPlanner::Place(FileConversion &file, const PlanFacts &facts) {
 bool BatchPlanner::Claim(FileConversion &file, const PlanFacts &facts) {
     const auto &output = facts.destination_state.identity;
     if (output && sources_.count(*output)) {
-        Decide(file, Outcome::Failed, file.destination, "output is a file this run converts (not replaced)");
+        if (policy_.runFileOutputFails)
+            Decide(file, Outcome::Failed, file.destination,
+                   "output is a file this run converts (not replaced)");
+        else
+            Decide(file, Outcome::Skipped, file.source,
+                   "skipped, the output would be a file this run converts");
         return false;
     }
+    if (!policy_.firstOutputStays) return true;
     const auto claim = claimed_.emplace(OutputKey(file.destination), file.source);
     if (!claim.second) {
         Decide(file, Outcome::Failed, file.destination, "also the output of " + claim.first->second);

@@ -32,20 +32,27 @@ struct FileConversion {
 // Settles a file's outcome and the words about it.
 void Decide(FileConversion &file, Outcome outcome, const std::string &subject, const std::string &note);
 
-// What a caller lets an output do.
+// What a caller lets an output do. An output never replaces a file this run
+// converts, nor a write-protected file (IsWriteProtected).
 struct BatchPolicy {
     // A file already at an output's name is replaced; otherwise the output
     // fails with OutputExists.
     bool replaceExisting = false;
-    // An output that is a file this run converts, or the output of an earlier
-    // file of the run, fails; unguarded it replaces that file (the later
-    // output wins).
-    bool guardRunFiles = true;
+    // Two files of the run with one output: the later fails and the earlier's
+    // output stays; otherwise the later output replaces the earlier one.
+    bool firstOutputStays = true;
+    // An output that would be a file this run converts: the file fails, a
+    // conflict to report; otherwise it is skipped, as when the output would
+    // be its own source.
+    bool runFileOutputFails = true;
 };
 
 // Why an output is refused when a file has its name: "output exists (use -f
 // to replace)", -f being qdxtool's way to replace it.
 extern const char OutputExists[];
+
+// Why an output is refused when a write-protected file has its name.
+extern const char OutputWriteProtected[];
 
 // The file the conversion of `source` creates in `folder` ("" for the current
 // folder): the folder, a separator unless it ends in one, the derived name
@@ -64,6 +71,7 @@ struct PlanFacts {
     int32_t probe = 0;        // what ProbeContainer says of the source
     std::optional<FileIdentity> source_identity;
     PathState destination_state;
+    bool destination_protected = false;  // a write-protected file bears the destination's name
 };
 
 PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, const std::string &folder);
@@ -84,7 +92,8 @@ public:
     // Gives a pending file its destination and decides whether its output may
     // be made there, creating the destination's folder with its parents when
     // it may. The file stays pending, or is skipped (the output would be the
-    // source itself) or failed.
+    // source itself, or under a lenient policy another file the run converts)
+    // or failed.
     void Place(FileConversion &file, const PlanFacts &facts);
 
 private:

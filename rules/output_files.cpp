@@ -74,18 +74,23 @@ bool PutInPlace(const std::string &temporary, std::string_view bytes, const std:
                 bool keepPermissions) {
     const bool written = WriteWholeFile(temporary, bytes);
     const bool placed =
-        written && (keepPermissions ? ReplaceFileWith(temporary, target)
-                                    : !MoveIntoPlace(temporary, target, IfTargetExists::Replace));
+        written && !(keepPermissions ? ReplaceTarget(temporary, target)
+                                     : MoveIntoPlace(temporary, target, IfTargetExists::Replace));
     if (!placed) RemoveQuietly(temporary);
     return placed;
 }
 
-}  // namespace
+// The mode a temporary for target is created with (the umask then applies):
+// no permission target lacks, but read and write for its owner, who writes it.
+mode_t TemporaryModeFor(const std::string &target) {
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return 0666;
+    return (existing.st_mode & 0777) | S_IRUSR | S_IWUSR;
+}
 
-std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
-                                          FileAccess access, std::error_code *error,
-                                          const CandidateNameHook &beforeCreating) {
-    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+std::optional<std::string> CreateFreeFileWithMode(const std::string &stem, const std::string &suffix,
+                                                  FreeName naming, mode_t mode, std::error_code *error,
+                                                  const CandidateNameHook &beforeCreating) {
     const int attempts = naming == FreeName::Random ? RandomAttempts : NumberedAttempts;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string name = CandidateName(stem, suffix, naming, attempt);
@@ -102,6 +107,31 @@ std::optional<std::string> CreateFreeFile(const std::string &stem, const std::st
     }
     if (error) *error = std::make_error_code(std::errc::file_exists);
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
+                                          FileAccess access, std::error_code *error,
+                                          const CandidateNameHook &beforeCreating) {
+    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+    return CreateFreeFileWithMode(stem, suffix, naming, mode, error, beforeCreating);
+}
+
+std::optional<std::string> CreateTemporaryFor(const std::string &target, const std::string &stem,
+                                              const std::string &suffix, FreeName naming,
+                                              std::error_code *error,
+                                              const CandidateNameHook &beforeCreating) {
+    return CreateFreeFileWithMode(stem, suffix, naming, TemporaryModeFor(target), error, beforeCreating);
+}
+
+bool IsWriteProtected(const std::string &target) {
+    struct stat existing;
+    if (::lstat(target.c_str(), &existing) != 0 || S_ISLNK(existing.st_mode)) return false;
+    // Root passes the access check whatever the bits say.
+    constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
+    return (existing.st_mode & AnyWriteBit) == 0 ||
+           ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
 }
 
 bool WriteWholeFile(const std::string &path, std::string_view bytes) {
@@ -126,11 +156,12 @@ std::error_code MoveIntoPlace(const std::string &from, const std::string &to, If
     return moved ? std::error_code() : LastError();
 }
 
-bool ReplaceFileWith(const std::string &finished, const std::string &target) {
+std::error_code ReplaceTarget(const std::string &finished, const std::string &target) {
+    if (IsWriteProtected(target)) return std::make_error_code(std::errc::permission_denied);
     struct stat old;
     if (::lstat(target.c_str(), &old) == 0 && !S_ISLNK(old.st_mode))
         ::chmod(finished.c_str(), old.st_mode & 0777);
-    return !MoveIntoPlace(finished, target, IfTargetExists::Replace);
+    return MoveIntoPlace(finished, target, IfTargetExists::Replace);
 }
 
 void RemoveQuietly(const std::string &path) {
@@ -139,7 +170,7 @@ void RemoveQuietly(const std::string &path) {
 
 bool SaveFileAtomically(const std::string &target, std::string_view bytes) {
     const std::string destination = ResolvedTarget(target);
-    const auto temporary = CreateFreeFile(destination, ".new", FreeName::Numbered, FileAccess::AsUmaskAllows);
+    const auto temporary = CreateTemporaryFor(destination, destination, ".new", FreeName::Numbered);
     return temporary && PutInPlace(*temporary, bytes, destination, /*keepPermissions=*/true);
 }
 

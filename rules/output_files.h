@@ -36,6 +36,21 @@ std::optional<std::string> CreateFreeFile(const std::string &stem, const std::st
                                           FileAccess access, std::error_code *error = nullptr,
                                           const CandidateNameHook &beforeCreating = nullptr);
 
+// As CreateFreeFile, for the temporary that will replace target: created no
+// more open than target is (as any new file when there is none), so what is
+// written into it is never readable by more people than the finished file.
+std::optional<std::string> CreateTemporaryFor(const std::string &target, const std::string &stem,
+                                              const std::string &suffix, FreeName naming,
+                                              std::error_code *error = nullptr,
+                                              const CandidateNameHook &beforeCreating = nullptr);
+
+// Whether the file at target may not be replaced: it has no write permission
+// bit at all, or this user may not write it. A file marked read-only stays so
+// even for root, whom the permission bits alone would not stop. A missing
+// target is not protected, and neither is a link: replacing a link leaves
+// the file it leads to alone.
+bool IsWriteProtected(const std::string &target);
+
 // Writes bytes as the whole content of the existing file `path`, truncating
 // it; a link at `path` is not followed. True only when every byte was
 // written, flushed to the disk, and the file closed without error.
@@ -56,17 +71,19 @@ enum class IfTargetExists { Replace, Fail };
 std::error_code MoveIntoPlace(const std::string &from, const std::string &to, IfTargetExists existing);
 
 // Puts the finished file in the place of target (Replace), giving it the
-// permissions target had. A link at target is replaced, and then has none
-// to give. True when the finished file is in place.
-bool ReplaceFileWith(const std::string &finished, const std::string &target);
+// permission bits target had; a new file keeps those it was created with. A
+// write-protected target (IsWriteProtected) is left as it is:
+// std::errc::permission_denied. A link at target is replaced, never
+// followed. Returns the error, or none when the finished file is in place.
+std::error_code ReplaceTarget(const std::string &finished, const std::string &target);
 
 // Removes a file, ignoring failure.
 void RemoveQuietly(const std::string &path);
 
 // Saves bytes as target: writes them to a free temporary beside target's
 // resolved file (its name plus ".new", numbered when taken), then puts that
-// in place with ReplaceFileWith. On failure target is untouched and no
-// temporary is left.
+// in place with ReplaceTarget. On failure (a write-protected file too)
+// target is untouched and no temporary is left.
 bool SaveFileAtomically(const std::string &target, std::string_view bytes);
 
 // Puts bytes into a file called path, replacing whatever bore that name. The

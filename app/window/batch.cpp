@@ -10,9 +10,12 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "batch_plan.h"
 #include "files.h"
+#include "names.h"
+#include "output_files.h"
 #include "qdx_unit.h"
 #include "qt_files.h"
 
@@ -31,23 +34,71 @@ namespace {
 // A batch still running after this long shows its progress and can be cancelled.
 constexpr int ProgressDelayMs = 1000;
 
-// The window replaces an existing output without a question, even one that
-// another file of the same run made or is still to convert: the later wins.
-constexpr qdx::BatchPolicy WindowPolicy{/*replaceExisting=*/true, /*guardRunFiles=*/false};
+// The window replaces an existing output without a question, also one that
+// an earlier file of the same run made: the later wins. A file the run
+// converts is never an output; that file is skipped.
+constexpr qdx::BatchPolicy WindowPolicy{/*replaceExisting=*/true, /*firstOutputStays=*/false,
+                                        /*runFileOutputFails=*/false};
 
 // A folder typed as a relative name lies under the folder the prompt started at.
 QString AbsoluteFolder(const QString &folder, const QString &startFolder) {
     return QDir::isRelativePath(folder) ? QDir(startFolder).filePath(folder) : folder;
 }
 
-// Converts a planned file straight onto its destination. Converted means the
-// codec reported success (a result above 0); a failure may leave the output
-// as far as it got.
+// The chosen files, each admitted before any output is placed, so that every
+// file the run converts is known before the first output is made.
+struct BatchPlan {
+    BatchPlan(qdx::BatchDirection direction, const QStringList &files, const std::string &outputFolder)
+        : planner(direction, WindowPolicy) {
+        for (const QString &name : files) {
+            facts.push_back(qdx::GatherPlanFacts(direction, qdx::PathBytes(name), outputFolder));
+            conversions.push_back(planner.Admit(facts.back()));
+        }
+    }
+
+    qdx::BatchPlanner planner;
+    std::vector<qdx::PlanFacts> facts;
+    std::vector<qdx::FileConversion> conversions;
+};
+
+// What the codec made of one file: its result, and whether the file it wrote
+// is whole.
+struct CodecOutput {
+    int32_t result = 0;
+    bool whole = false;
+};
+
+// An unpacked file is whole when the codec says so (a result above 0), and
+// also when the container is complete although the result can't say so: 64
+// KiB or more, or empty.
+CodecOutput Unpack(const std::string &source, const std::string &target) {
+    QdxContainerInfo info;
+    if (UnpackContainer(source.c_str(), target.c_str(), nullptr, nullptr, &info) != 0) return {};
+    const bool complete = info.verdict == QDX_VERDICT_WRAPPED || info.verdict == QDX_VERDICT_EMPTY;
+    return {info.decompress_result, info.decompress_result > 0 || complete};
+}
+
+// A packed file is whole when the codec packed it, an empty source included.
+CodecOutput Pack(const std::string &source, const std::string &target) {
+    const int32_t result = CompressFile(source.c_str(), target.c_str());
+    return {result, result >= 0};
+}
+
+// Converts a planned file into a free temporary in the output folder, which
+// replaces the destination only when it is whole: a failure never costs the
+// file that was there, and a link there is replaced, not written through.
+// True when the codec reported success (a result above 0) and the output is
+// in place.
 bool ConvertOntoDestination(qdx::BatchDirection direction, const qdx::FileConversion &file) {
-    const int32_t result = direction == qdx::BatchDirection::FromContainer
-                               ? DecompressFile(file.source.c_str(), file.destination.c_str())
-                               : CompressFile(file.source.c_str(), file.destination.c_str());
-    return result > 0;
+    const auto temporary = qdx::CreateTemporaryFor(
+        file.destination, qdx::FolderPart(file.destination) + ".qdx-", ".tmp", qdx::FreeName::Random);
+    if (!temporary) return false;
+    const CodecOutput output = direction == qdx::BatchDirection::FromContainer
+                                   ? Unpack(file.source, *temporary)
+                                   : Pack(file.source, *temporary);
+    const bool placed = output.whole && !qdx::ReplaceTarget(*temporary, file.destination);
+    if (!placed) qdx::RemoveQuietly(*temporary);
+    return placed && output.result > 0;
 }
 
 }  // namespace
@@ -111,10 +162,10 @@ bool TForm1::ChooseBatchFolder(const QStringList &files, QString *folder) {
     return true;
 }
 
-// Converts the files in the dialog's order, logging each success. The
-// conversions run here, one by one; between them the window is repainted and,
-// once the run has taken a while, a progress dialog offers to cancel. Files
-// converted before a cancel stay converted and logged.
+// Converts the files in the dialog's order, logging each success. All of them
+// are planned first; the conversions run here, one by one; between them the
+// window is repainted and, once the run has taken a while, a progress dialog
+// offers to cancel. Files converted before a cancel stay converted and logged.
 void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files, const QString &folder) {
     const int count = static_cast<int>(files.size());
     QProgressDialog progress(QString(), QStringLiteral("Cancel"), 0, count, this);
@@ -123,14 +174,11 @@ void TForm1::ConvertBatch(const BatchCommand &command, const QStringList &files,
     progress.setMinimumDuration(ProgressDelayMs);
     progress.setValue(0);
 
-    qdx::BatchPlanner planner(command.direction, WindowPolicy);
-    const std::string outputFolder = qdx::PathBytes(folder);
+    BatchPlan plan(command.direction, files, qdx::PathBytes(folder));
     for (int i = 0; i < count && !progress.wasCanceled(); ++i) {
         progress.setLabelText(QStringLiteral("Converting file %1 of %2").arg(i + 1).arg(count));
-        const qdx::PlanFacts facts =
-            qdx::GatherPlanFacts(command.direction, qdx::PathBytes(files.at(i)), outputFolder);
-        qdx::FileConversion file = planner.Admit(facts);
-        if (file.outcome == qdx::Outcome::Pending) planner.Place(file, facts);
+        qdx::FileConversion &file = plan.conversions.at(i);
+        if (file.outcome == qdx::Outcome::Pending) plan.planner.Place(file, plan.facts.at(i));
         if (file.outcome == qdx::Outcome::Pending && ConvertOntoDestination(command.direction, file))
             AppendLogLine(qdx::PathText(qdx::BatchLogLine(file.source, file.destination)));
         progress.setValue(i + 1);

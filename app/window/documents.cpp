@@ -31,7 +31,7 @@ const QString MessageCaption = QStringLiteral("qdx");
 // A new file beside a save's destination, named after it, that the save
 // goes through.
 std::optional<std::string> FreeFileBeside(const std::string &destination, const char *suffix) {
-    return qdx::CreateFreeFile(destination, suffix, qdx::FreeName::Numbered, qdx::FileAccess::AsUmaskAllows);
+    return qdx::CreateTemporaryFor(destination, destination, suffix, qdx::FreeName::Numbered);
 }
 
 // How a state sets a command: off, on, on while the text is a web page, or
@@ -292,6 +292,10 @@ bool TForm1::SaveAsPlainFile(const QString &target, const QByteArray &bytes) {
 // container, and that container replaces the target once it is complete.
 bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
     const std::string destination = qdx::ResolvedTarget(qdx::PathBytes(target));
+    if (qdx::IsWriteProtected(destination)) {
+        prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + target);
+        return false;
+    }
     const auto textFile = FreeFileBeside(destination, ".tm$");
     WorkFileName = textFile ? qdx::PathText(*textFile) : target + QStringLiteral(".tm$");
     const bool textWritten = textFile && qdx::WriteWholeFile(*textFile, qdx::ByteView(bytes));
@@ -306,7 +310,7 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
         packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
     const bool complete =
         result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + QDX_CONTAINER_OVERHEAD;
-    const bool replaced = complete && qdx::ReplaceFileWith(*packed, destination);
+    const bool replaced = complete && !qdx::ReplaceTarget(*packed, destination);
     qdx::RemoveQuietly(*textFile);
     if (!replaced && packed) qdx::RemoveQuietly(*packed);
     WorkFileName = target;

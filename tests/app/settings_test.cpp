@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <climits>
 
@@ -319,6 +320,25 @@ TEST_F(SettingsFileTest, FailedSaveLeavesNothingHalfWritten) {
     // No temporary left behind next to the intact old file.
     EXPECT_EQ(QDir(QFileInfo(path_).absolutePath()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("blocker")});
+}
+
+// A file marked read-only is read, and then left as it is: its bytes and its
+// mode, for root too.
+TEST_F(SettingsFileTest, AReadOnlyFileIsReadButNeverRewritten) {
+    const QByteArray original = "[window]\nLeft=5\n";
+    WriteBytes(path_, original);
+    ASSERT_EQ(::chmod(QFile::encodeName(path_).constData(), 0444), 0);
+    SettingsFile ini(path_);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadInteger("window", "Left", 0), 5);
+    ini.WriteInteger("window", "Left", 9);
+    EXPECT_FALSE(ini.Save());
+    EXPECT_EQ(ReadBytes(path_), original);
+    struct stat info;
+    ASSERT_EQ(::stat(QFile::encodeName(path_).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0444u);
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("qdx.ini")});
 }
 
 TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges) {

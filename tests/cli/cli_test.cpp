@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,18 +54,20 @@ protected:
     }
 
     // Starts qdxtool in the test's folder, its output going to files, with
-    // the standard streams `closed` shut.
-    pid_t Start(const std::vector<std::string> &arguments, std::initializer_list<int> closed = {}) const {
+    // the standard streams `closed` shut; `command` is what runs it.
+    pid_t Start(const std::vector<std::string> &arguments, std::initializer_list<int> closed = {},
+                const std::vector<std::string> &command = {QDXTOOL_PATH}) const {
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
             ::dup2(::open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             for (const int fd : closed) ::close(fd);
-            std::vector<char *> argv{const_cast<char *>(QDXTOOL_PATH)};
+            std::vector<char *> argv;
+            for (const auto &part : command) argv.push_back(const_cast<char *>(part.c_str()));
             for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
             argv.push_back(nullptr);
-            ::execv(QDXTOOL_PATH, argv.data());
+            ::execvp(argv[0], argv.data());
             ::_exit(127);
         }
         return child;
@@ -85,6 +88,23 @@ protected:
     }
 
     Result Run(const std::vector<std::string> &arguments) const { return Finish(Start(arguments)); }
+
+    // Runs qdxtool as the user nobody, who may create files in the test's
+    // folder; from a copy, as nobody may not reach the build. Root only.
+    Result RunAsNobody(const std::vector<std::string> &arguments) const {
+        const fs::path copy = dir_.string() + ".bin";
+        fs::copy_file(QDXTOOL_PATH, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(0755));
+        fs::permissions(dir_, fs::perms::all);
+        const Result result = Finish(Start(
+            arguments, {}, {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", copy.string()}));
+        fs::remove(copy);
+        return result;
+    }
+
+    unsigned ModeOf(const std::string &name) const {
+        return static_cast<unsigned>(fs::status(dir_ / name).permissions() & fs::perms::mask);
+    }
 
     fs::path OutPath() const { return dir_.string() + ".stdout"; }
     fs::path ErrPath() const { return dir_.string() + ".stderr"; }
@@ -243,6 +263,53 @@ TEST_F(Qdxtool, OverwritingAnOutputRequiresForce) {
 
     const Result forced = Run({"pack", "-f", "page.htm"});
     EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(Read("page.qdx"), Container(Text("<html>new</html>")));
+    EXPECT_EQ(Files(), (Names{"page.htm", "page.qdx"}));
+}
+
+// -f replaces an output, which keeps its permission bits (a new one gets what
+// the umask allows), but never a file marked read-only, not even for root.
+TEST_F(Qdxtool, ForcedOutputsKeepTheirPermissionsAndReadOnlyOnesStay) {
+    const mode_t umask = ::umask(0);
+    ::umask(umask);
+    for (const char *name : {"new.htm", "private.htm", "locked.htm"}) Write(name, Text(name));
+    Write("private.qdx", Text("old"));
+    fs::permissions(dir_ / "private.qdx", fs::perms(0600));
+    Write("locked.qdx", Text("old"));
+    fs::permissions(dir_ / "locked.qdx", fs::perms(0444));
+
+    const Result run = Run({"pack", "-f", "new.htm", "private.htm", "locked.htm"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "new.htm ----> new.qdx\nprivate.htm ----> private.qdx\n2 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(run.err, "qdxtool: locked.qdx: output is read-only (not replaced)\n");
+    EXPECT_EQ(Read("locked.qdx"), Text("old"));
+    EXPECT_EQ(ModeOf("locked.qdx"), 0444u);
+    EXPECT_EQ(Read("private.qdx"), Container(Text("private.htm")));
+    EXPECT_EQ(ModeOf("private.qdx"), 0600u);
+    EXPECT_EQ(Read("new.qdx"), Container(Text("new.htm")));
+    EXPECT_EQ(ModeOf("new.qdx"), 0666u & ~umask);
+    EXPECT_TRUE(Temporaries(".").empty());
+}
+
+// The folder lets nobody replace root's file by renaming over it; the file
+// itself does not let nobody write it, so it stays.
+TEST_F(Qdxtool, AFileTheUserMayNotWriteIsNotReplaced) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can run qdxtool as another user";
+    Write("page.htm", Text("<html>new</html>"));
+    Write("page.qdx", Text("root's"));
+    for (const char *name : {"page.htm", "page.qdx"}) fs::permissions(dir_ / name, fs::perms(0644));
+
+    const Result run = RunAsNobody({"pack", "-f", "page.htm"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, "0 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(run.err, "qdxtool: page.qdx: output is read-only (not replaced)\n");
+    EXPECT_EQ(Read("page.qdx"), Text("root's"));
+
+    // nobody's own file is replaced as usual.
+    ASSERT_EQ(::chown((dir_ / "page.qdx").c_str(), 65534, 65534), 0);
+    const Result own = RunAsNobody({"pack", "-f", "page.htm"});
+    EXPECT_EQ(own.status, 0) << own.err;
     EXPECT_EQ(Read("page.qdx"), Container(Text("<html>new</html>")));
     EXPECT_EQ(Files(), (Names{"page.htm", "page.qdx"}));
 }

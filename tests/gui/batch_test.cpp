@@ -12,6 +12,10 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
+#include <vector>
+
 #include "batch_plan.h"
 #include <sys/stat.h>
 
@@ -42,9 +46,21 @@ QByteArray NoisyBytes(int count) {
     return bytes;
 }
 
+// Every entry, hidden temporaries and links included.
 QStringList EntriesOf(const QString &folder) {
-    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
+
+// Sets the umask for one test and puts the old one back.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
+    ~Umask() { ::umask(old_); }
+
+private:
+    mode_t old_;
+};
 
 }  // namespace
 
@@ -300,6 +316,156 @@ private slots:
 
         QCOMPARE(ReadBytes(page), container);
         VerifyLog(Log(other, Path(folder) + QStringLiteral("/other.htm")));
+    }
+
+    // Before converting, the run knows every chosen file it converts: an output
+    // that would be one of them is skipped, so no chosen file is lost; any
+    // other file at an output's name is replaced.
+    void aRunNeverReplacesAFileItConverts() {
+        struct File {
+            const char *name;
+            QByteArray text;
+            bool packed;
+        };
+        const struct {
+            const char *what;
+            bool from;
+            std::vector<File> chosen;  // in this order; the outputs go beside them
+            QStringList logged;        // source and destination names, in turn
+            std::vector<File> after;   // every file of the folder afterwards
+        } cases[] = {
+            {"From: x.qdx would unpack onto the chosen container x.htm",
+             true,
+             {{"x.qdx", "from x.qdx", true}, {"x.htm", "<p>x</p>", true}},
+             {},
+             {{"x.htm", "<p>x</p>", true}, {"x.qdx", "from x.qdx", true}}},
+            {"To: page.htm would pack onto the chosen plain file page.qdx",
+             false,
+             {{"page.htm", Page, false}, {"page.qdx", "plain, not packed", false}},
+             {"page.qdx", "page.qdx_z"},
+             {{"page.htm", Page, false},
+              {"page.qdx", "plain, not packed", false},
+              {"page.qdx_z", "plain, not packed", true}}},
+            {"To: an old container page.qdx, not converted, is refreshed",
+             false,
+             {{"page.htm", Page, false}, {"page.qdx", "old", true}},
+             {"page.htm", "page.qdx"},
+             {{"page.htm", Page, false}, {"page.qdx", Page, true}}},
+        };
+        int run = 0;
+        for (const auto &c : cases) {
+            const QString folder = Path(QStringLiteral("run%1").arg(++run));
+            QVERIFY(QDir().mkpath(folder));
+            const auto pathOf = [&](const QString &name) { return folder + QLatin1Char('/') + name; };
+            QStringList chosen;
+            for (const File &file : c.chosen) {
+                const QString path = pathOf(QString::fromLatin1(file.name));
+                chosen << (file.packed ? MakeContainer(path, file.text) : MakeFile(path, file.text));
+            }
+            prompts_->AnswerOpen(chosen, c.from ? 1 : 4);
+            prompts_->AnswerFolder(folder);
+            c.from ? form_->FromQDX1Click() : form_->ToQDX1Click();
+
+            QString log;
+            for (int i = 0; i + 1 < c.logged.size(); i += 2)
+                log += Log(pathOf(c.logged[i]), pathOf(c.logged[i + 1]));
+            QCOMPARE(EditorText(), log);
+            QStringList names;
+            for (const File &file : c.after) {
+                const QString path = pathOf(QString::fromLatin1(file.name));
+                QVERIFY2((file.packed ? Unpacked(path) : ReadBytes(path)) == file.text, c.what);
+                names << QString::fromLatin1(file.name);
+            }
+            QCOMPARE(EntriesOf(folder), names);
+        }
+    }
+
+    // An output is written whole before it takes the destination's name: a
+    // conversion that fails leaves whatever was there, and no partial file.
+    void aFailedConversionLeavesWhatWasThere_data() {
+        QTest::addColumn<bool>("from");
+        QTest::addColumn<bool>("cut");  // the container ends halfway
+        QTest::addColumn<QByteArray>("existing");
+        QTest::addColumn<int>("sizeLimit");  // no file may grow past it; 0: none
+        QTest::newRow("From, cut short, nothing there") << true << true << QByteArray() << 0;
+        QTest::newRow("From, cut short, over an old file") << true << true << QByteArray("old") << 0;
+        QTest::newRow("From, the disk fills up, over an old file")
+            << true << false << QByteArray("old") << 16;
+        QTest::newRow("To, the disk fills up, over an old file") << false << false << QByteArray("old") << 16;
+    }
+
+    void aFailedConversionLeavesWhatWasThere() {
+        QFETCH(bool, from);
+        QFETCH(bool, cut);
+        QFETCH(QByteArray, existing);
+        QFETCH(int, sizeLimit);
+        const QString source = from ? MakeContainer(In("page.qdx"), Page) : MakeFile(In("page.htm"), Page);
+        if (cut) WriteBytes(source, ReadBytes(source).left(20));
+        const QString name = from ? QStringLiteral("page.htm") : QStringLiteral("page.qdx");
+        if (!existing.isNull()) MakeFile(Out(name), existing);
+        prompts_->AnswerOpen({source}, from ? 1 : 4);
+        prompts_->AnswerFolder(Out());
+        {
+            FileSizeLimit limit(sizeLimit > 0 ? rlim_t(sizeLimit) : RLIM_INFINITY);
+            from ? form_->FromQDX1Click() : form_->ToQDX1Click();
+        }
+
+        VerifyLog(QString());
+        QCOMPARE(EntriesOf(Out()), existing.isNull() ? QStringList() : QStringList{name});
+        if (!existing.isNull()) QCOMPARE(ReadBytes(Out(name)), existing);
+    }
+
+    // A link someone left at an output's name is replaced by the output; the
+    // file it leads to, or would create, is never written.
+    void aLinkAtTheDestinationIsReplacedNotWrittenThrough_data() {
+        QTest::addColumn<bool>("from");
+        QTest::addColumn<bool>("victimExists");
+        QTest::newRow("From, link to a file") << true << true;
+        QTest::newRow("To, link to a file") << false << true;
+        QTest::newRow("To, dangling link") << false << false;
+    }
+
+    void aLinkAtTheDestinationIsReplacedNotWrittenThrough() {
+        QFETCH(bool, from);
+        QFETCH(bool, victimExists);
+        const QString victim = Path(QStringLiteral("victim.txt"));
+        if (victimExists) MakeFile(victim, "mine");
+        const QString source = from ? MakeContainer(In("page.qdx"), Page) : MakeFile(In("page.htm"), Page);
+        const QString destination = Out(from ? QStringLiteral("page.htm") : QStringLiteral("page.qdx"));
+        QVERIFY(QFile::link(QStringLiteral("../victim.txt"), destination));
+        prompts_->AnswerOpen({source}, from ? 1 : 4);
+        prompts_->AnswerFolder(Out());
+        from ? form_->FromQDX1Click() : form_->ToQDX1Click();
+
+        VerifyLog(Log(source, destination));
+        QVERIFY(!QFileInfo(destination).isSymLink());
+        QCOMPARE(from ? ReadBytes(destination) : Unpacked(destination), Page);
+        QCOMPARE(ReadBytes(victim), victimExists ? QByteArray("mine") : QByteArray("<missing>"));
+    }
+
+    // A replaced output keeps the permission bits of the file it replaces, a
+    // new one gets what the umask allows, and a file marked read-only is not
+    // replaced: that conversion fails, also for root.
+    void outputsKeepPermissionsAndReadOnlyFilesStay() {
+        const Umask umask(022);
+        const QStringList sources = {MakeFile(In("locked.htm"), Page), MakeFile(In("private.htm"), Page),
+                                     MakeFile(In("new.htm"), Page)};
+        MakeFile(Out("locked.qdx"), "old");
+        QVERIFY(QFile::setPermissions(Out("locked.qdx"), ReadOnlyForAll));
+        MakeFile(Out("private.qdx"), "old");
+        QVERIFY(QFile::setPermissions(Out("private.qdx"), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        prompts_->AnswerOpen(sources, 4);
+        prompts_->AnswerFolder(Out());
+        form_->ToQDX1Click();
+
+        VerifyLog(Log(sources[1], Out("private.qdx")) + Log(sources[2], Out("new.qdx")));
+        QCOMPARE(EntriesOf(Out()), QStringList({"locked.qdx", "new.qdx", "private.qdx"}));
+        QCOMPARE(ReadBytes(Out("locked.qdx")), QByteArray("old"));
+        QCOMPARE(ModeOf(Out("locked.qdx")), 0444u);
+        QCOMPARE(Unpacked(Out("private.qdx")), Page);
+        QCOMPARE(ModeOf(Out("private.qdx")), 0600u);
+        QCOMPARE(Unpacked(Out("new.qdx")), Page);
+        QCOMPARE(ModeOf(Out("new.qdx")), 0644u);
     }
 
     void destinationJoinsFolderAndNameOnce_data() {

@@ -8,6 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "container_bytes.h"
 #include "prompts.h"
 #include "qdx_unit.h"
@@ -40,6 +44,36 @@ inline QString MakeContainer(const QString &path, const QByteArray &plain) {
                QByteArray(reinterpret_cast<const char *>(container.data()), qsizetype(container.size())));
     return path;
 }
+
+// Read permission for everyone, write permission for no one.
+inline constexpr QFileDevice::Permissions ReadOnlyForAll =
+    QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+
+// The permission bits of the file at path itself (a link is not followed).
+inline unsigned ModeOf(const QString &path) {
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Limits the size of files this process may write, for as long as it lives:
+// writes past the limit fail, also for root.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, SIG_DFL);
+    }
+
+private:
+    rlimit saved_{};
+};
 
 // What a container holds, unpacked by the codec.
 inline QByteArray Unpacked(const QString &container) {

@@ -20,8 +20,6 @@
 #include <functional>
 #include <memory>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -35,26 +33,6 @@
 namespace {
 
 using namespace qdx_test;
-
-// Limits the size of files this process may write, for as long as it lives:
-// writes past the limit fail, also for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-        std::signal(SIGXFSZ, SIG_IGN);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, SIG_DFL);
-    }
-
-private:
-    rlimit saved_{};
-};
 
 }  // namespace
 
@@ -456,32 +434,40 @@ private slots:
         QTest::addColumn<int>("filter");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readOnly");  // otherwise no file may grow past 16 bytes
         QTest::addColumn<QString>("message");
         // The text file can't be written.
-        QTest::newRow("plain") << 2 << "old.htm" << QString(4000, QLatin1Char('x'))
+        QTest::newRow("plain") << 2 << "old.htm" << QString(4000, QLatin1Char('x')) << false
                                << "Cannot create file %1";
         // The text file is written, the container can't be.
         QTest::newRow("container") << 1 << "old.qdx"
-                                   << "a"
-                                   << "Error writing to %1";
+                                   << "a" << false << "Error writing to %1";
+        // A file marked read-only is never replaced, not even by root.
+        QTest::newRow("read-only plain") << 2 << "old.htm"
+                                         << "a" << true << "Cannot create file %1";
+        QTest::newRow("read-only container") << 1 << "old.qdx"
+                                             << "a" << true << "Cannot create file %1";
     }
     void failedSaveKeepsTheOldFileAndTheEdits() {
         QFETCH(int, filter);
         QFETCH(QString, name);
         QFETCH(QString, text);
+        QFETCH(bool, readOnly);
         QFETCH(QString, message);
         const QString target = MakeFile(name, "the old file");
+        if (readOnly) QVERIFY(QFile::setPermissions(target, ReadOnlyForAll));
         form_->RichEdit1->setPlainText(text);
         form_->SetModified(true);
         form_->SetStatusText(QStringLiteral("before"));
         form_->SaveDialog1.filterIndex = 3;
         prompts_->AnswerSave(target, filter);
         {
-            FileSizeLimit limit(16);
+            FileSizeLimit limit(readOnly ? RLIM_INFINITY : 16);
             form_->SaveBitBtnClick();
         }
         QCOMPARE(prompts_->messages, QStringList{message.arg(target)});
         QCOMPARE(ReadBytes(target), QByteArray("the old file"));
+        if (readOnly) QCOMPARE(ModeOf(target), 0444u);
         QCOMPARE(Files(), QStringList{name});
         QVERIFY(form_->IsModified());
         QCOMPARE(form_->StatusText(), QStringLiteral("before"));

@@ -16,9 +16,13 @@ using namespace qdx_test;
 using qdx::BatchDirection;
 using qdx::Outcome;
 
-const qdx::BatchPolicy Refusing{/*replaceExisting=*/false, /*guardRunFiles=*/true};  // qdxtool
-const qdx::BatchPolicy Forcing{/*replaceExisting=*/true, /*guardRunFiles=*/true};    // qdxtool -f
-const qdx::BatchPolicy Window{/*replaceExisting=*/true, /*guardRunFiles=*/false};
+// qdxtool, qdxtool -f, the window.
+const qdx::BatchPolicy Refusing{/*replaceExisting=*/false, /*firstOutputStays=*/true,
+                                /*runFileOutputFails=*/true};
+const qdx::BatchPolicy Forcing{/*replaceExisting=*/true, /*firstOutputStays=*/true,
+                               /*runFileOutputFails=*/true};
+const qdx::BatchPolicy Window{/*replaceExisting=*/true, /*firstOutputStays=*/false,
+                              /*runFileOutputFails=*/false};
 
 // One file's plan under each policy: "pending", or the outcome, the subject
 // and the note, paths relative to the test's folder.
@@ -97,6 +101,9 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
     Write("x.jsz", "plain, not a container");
     Write("taken.txt", "new");
     Write("taken.txt_z", "old");
+    Write("locked.txt", "new");
+    Write("locked.txt_z", "old");
+    fs::permissions(Path("locked.txt_z"), fs::perms(0444));
     Write("dir.txt", "d");
     fs::create_directory(Path("dir.txt_z"));
     Container("box.qdx", "packed");
@@ -104,7 +111,11 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
     const char *const pending = "pending";
     const char *const sameName = "failed page.qdx: also the output of page.htm";
     const char *const runSource = "failed x.jsz: output is a file this run converts (not replaced)";
+    const char *const runSourceSkipped =
+        "skipped x.js: skipped, the output would be a file this run converts";
     const char *const exists = "failed taken.txt_z: output exists (use -f to replace)";
+    const char *const lockedExists = "failed locked.txt_z: output exists (use -f to replace)";
+    const char *const locked = "failed locked.txt_z: output is read-only (not replaced)";
     const char *const folder = "failed dir.txt_z: output is a folder";
     const char *const container = "skipped box.qdx: skipped, already a container";
     const char *const missing = "failed missing.htm: no such file or directory";
@@ -112,14 +123,16 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
                                            // source     refusing   forcing    window
                                            {"page.htm", pending, pending, pending},
                                            {"page.html", sameName, sameName, pending},
-                                           {"x.js", runSource, runSource, pending},
+                                           {"x.js", runSource, runSource, runSourceSkipped},
                                            {"x.jsz", pending, pending, pending},
                                            {"taken.txt", exists, pending, pending},
+                                           {"locked.txt", lockedExists, locked, locked},
                                            {"dir.txt", folder, folder, folder},
                                            {"box.qdx", container, container, container},
                                            {"missing.htm", missing, missing, missing},
                                        });
     EXPECT_EQ(Read("taken.txt_z"), "old");  // planning writes no output
+    EXPECT_EQ(Read("locked.txt_z"), "old");
 }
 
 TEST_F(BatchPlannerTest, UnpackingNeverWritesOntoTheSource) {
@@ -128,15 +141,22 @@ TEST_F(BatchPlannerTest, UnpackingNeverWritesOntoTheSource) {
     fs::create_symlink(Path("linked.qdx"), Path("linked.htm"));
     Write("plain.txt", "no marker here");
     Container("page.qdx", "fine");
+    Container("x.qdx", "unpacks onto x.htm, which the run unpacks too");
+    Container("x.htm", "a container under a plain name");
 
     const char *const self = "skipped self.htm: skipped, the output would be the file itself";
     const char *const linked = "skipped linked.qdx: skipped, the output would be the file itself";
     const char *const plain = "skipped plain.txt: skipped, not a container";
+    const char *const runFile = "failed x.htm: output is a file this run converts (not replaced)";
+    const char *const runFileSkipped = "skipped x.qdx: skipped, the output would be a file this run converts";
+    const char *const xSelf = "skipped x.htm: skipped, the output would be the file itself";
     Check(BatchDirection::FromContainer, {
                                              {"self.htm", self, self, self},
                                              {"linked.qdx", linked, linked, linked},
                                              {"plain.txt", plain, plain, plain},
                                              {"page.qdx", "pending", "pending", "pending"},
+                                             {"x.qdx", runFile, runFile, runFileSkipped},
+                                             {"x.htm", xSelf, xSelf, xSelf},
                                          });
 }
 

@@ -144,6 +144,77 @@ TEST_F(SaveTest, ASaveKeepsTheLinkAndThePermissionsOfTheFileItReplaces) {
     EXPECT_EQ(Entries(), (std::vector<std::string>{"link.htm", "real.htm"}));
 }
 
+// A new file gets what the umask allows; a replaced one keeps its own bits,
+// and its temporary is never more open than the file it will replace.
+TEST_F(SaveTest, ANewFileGetsWhatTheUmaskAllowsAReplacedOneKeepsItsBits) {
+    const struct {
+        const char *name;
+        int existing;  // the target's mode, or -1 for none
+        mode_t umask;
+        unsigned temporary;
+        unsigned saved;
+    } cases[] = {
+        {"new.htm", -1, 027, 0640, 0640},
+        {"private.htm", 0600, 0, 0600, 0600},
+        {"group.htm", 0660, 077, 0600, 0660},
+    };
+    for (const auto &c : cases) {
+        const Umask umask(c.umask);
+        if (c.existing >= 0) {
+            Write(c.name, "old");
+            fs::permissions(Path(c.name), fs::perms(c.existing));
+        }
+        const auto temporary =
+            qdx::CreateTemporaryFor(Path(c.name), Path(c.name), ".tmp", qdx::FreeName::Numbered);
+        ASSERT_TRUE(temporary) << c.name;
+        EXPECT_EQ(ModeOf(fs::path(*temporary).filename()), c.temporary) << c.name;
+        qdx::RemoveQuietly(*temporary);
+
+        ASSERT_TRUE(qdx::SaveFileAtomically(Path(c.name), "new")) << c.name;
+        EXPECT_EQ(Read(c.name), "new") << c.name;
+        EXPECT_EQ(ModeOf(c.name), c.saved) << c.name;
+    }
+}
+
+// A file without any write bit stops root as well as anyone else; a link is
+// replaced, never followed, so what it leads to does not matter.
+TEST_F(SaveTest, WriteProtectedFilesAreNeverReplaced) {
+    Write("open.htm", "old");
+    Write("read-only.htm", "old");
+    fs::permissions(Path("read-only.htm"), fs::perms(0444));
+    Write("no-access.htm", "old");
+    fs::permissions(Path("no-access.htm"), fs::perms(0));
+    Write("write-only.htm", "old");
+    fs::permissions(Path("write-only.htm"), fs::perms(0200));
+    fs::create_symlink(Path("read-only.htm"), Path("link.htm"));
+    fs::create_symlink(Path("nowhere"), Path("dangling.htm"));
+    const struct {
+        const char *name;
+        bool isProtected;
+    } cases[] = {
+        {"open.htm", false}, {"read-only.htm", true}, {"no-access.htm", true}, {"write-only.htm", false},
+        {"link.htm", false}, {"dangling.htm", false}, {"missing.htm", false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(qdx::IsWriteProtected(Path(c.name)), c.isProtected) << c.name;
+
+    for (const char *name : {"read-only.htm", "no-access.htm"}) {
+        EXPECT_FALSE(qdx::SaveFileAtomically(Path(name), "new")) << name;
+        Write("finished", "new");
+        EXPECT_EQ(qdx::ReplaceTarget(Path("finished"), Path(name)), std::errc::permission_denied) << name;
+        fs::remove(Path("finished"));
+    }
+    // A save through the link means the file it leads to.
+    EXPECT_FALSE(qdx::SaveFileAtomically(Path("link.htm"), "new"));
+    EXPECT_TRUE(IsLink("link.htm"));
+
+    fs::permissions(Path("no-access.htm"), fs::perms(0400));
+    EXPECT_EQ(Read("read-only.htm"), "old");
+    EXPECT_EQ(Read("no-access.htm"), "old");
+    EXPECT_EQ(ModeOf("read-only.htm"), 0444u);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"dangling.htm", "link.htm", "no-access.htm", "open.htm",
+                                                   "read-only.htm", "write-only.htm"}));
+}
+
 TEST_F(SaveTest, AWholeFileWriteRefusesALink) {
     Write("victim", "mine");
     fs::create_symlink(Path("victim"), Path("link"));
