@@ -1,58 +1,77 @@
 #include "codec_files.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <new>
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <unistd.h>
-#endif
-
 #ifdef _WIN32
-#define QDX_FSTAT _fstat64
-#define QDX_FILENO _fileno
+#include <io.h>
 #else
-#define QDX_FSTAT fstat
-#define QDX_FILENO fileno
+#include <unistd.h>
 #endif
 
 namespace qdx_codec {
 
 namespace {
 
-// Whole files move in few, large reads and writes, so the files go unbuffered.
-File Unbuffered(std::FILE *opened) {
-    File file(opened);
-    if (file) std::setvbuf(file.get(), nullptr, _IONBF, 0);
-    return file;
-}
-
 #ifdef _WIN32
-File OpenUnbuffered(const char *name, const char *mode) {
-    return Unbuffered(std::fopen(name, mode));
+const int OpenFlags = O_BINARY | O_NOINHERIT;
+int OpenFile(const char *name, int flags) {
+    return ::_open(name, flags | OpenFlags, _S_IREAD | _S_IWRITE);
+}
+int FileStatusOf(int fd, FileStatus *status) {
+    return ::_fstat64(fd, status);
+}
+int CloseFile(int fd) {
+    return ::_close(fd);
+}
+// The largest piece one call moves: the calls take an unsigned int.
+const int64_t MaxPiece = 1 << 30;
+int64_t ReadSome(int fd, unsigned char *buffer, int64_t size) {
+    return ::_read(fd, buffer, static_cast<unsigned>(size < MaxPiece ? size : MaxPiece));
+}
+int64_t WriteSome(int fd, const unsigned char *buffer, size_t size) {
+    return ::_write(fd, buffer, static_cast<unsigned>(size < MaxPiece ? size : MaxPiece));
 }
 #else
 // Opens without waiting: a FIFO nobody writes to (or reads from) would hold a
 // plain open forever.
-int OpenWithoutWaiting(const char *name, int flags) {
+int OpenFile(const char *name, int flags) {
     return ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+}
+int FileStatusOf(int fd, FileStatus *status) {
+    return ::fstat(fd, status);
+}
+int CloseFile(int fd) {
+    return ::close(fd);
+}
+int64_t ReadSome(int fd, unsigned char *buffer, int64_t size) {
+    return ::read(fd, buffer, static_cast<size_t>(size));
+}
+int64_t WriteSome(int fd, const unsigned char *buffer, size_t size) {
+    return ::write(fd, buffer, size);
+}
+#endif
+
+bool IsRegular(const FileStatus &status) {
+    return (status.st_mode & S_IFMT) == S_IFREG;
 }
 
 // On a regular file not waiting changes nothing; anything else waits again
 // for its reads and writes, as it would have without the open's flag.
 bool WaitAgainUnlessRegular(int fd) {
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) return true;
-    const int status = ::fcntl(fd, F_GETFL);
-    return status != -1 && ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != -1;
-}
-
-File FromDescriptor(int fd, const char *mode) {
-    std::FILE *file = fd < 0 ? nullptr : ::fdopen(fd, mode);
-    if (!file && fd >= 0) ::close(fd);
-    return Unbuffered(file);
-}
+#ifndef _WIN32
+    FileStatus status;
+    if (FileStatusOf(fd, &status) == 0 && IsRegular(status)) return true;
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != -1;
+#else
+    (void)fd;
+    return true;
 #endif
+}
 
 bool IsSameFile(const Source &source, const char *target) {
 #ifdef _WIN32
@@ -61,12 +80,17 @@ bool IsSameFile(const Source &source, const char *target) {
                                        error);
 #else
     struct stat info;
-    return stat(target, &info) == 0 && info.st_dev == source.status.st_dev &&
+    return ::stat(target, &info) == 0 && info.st_dev == source.status.st_dev &&
            info.st_ino == source.status.st_ino;
 #endif
 }
 
 }  // namespace
+
+void File::reset(int fd) {
+    if (fd_ >= 0) CloseFile(fd_);
+    fd_ = fd;
+}
 
 Buffer Allocate(int64_t size) {
     return Buffer(new (std::nothrow) unsigned char[size > 0 ? size : 1]);
@@ -75,51 +99,47 @@ Buffer Allocate(int64_t size) {
 bool OpenSource(const char *name, Source *source) {
     if (name == nullptr) return false;
     source->name = name;
-#ifdef _WIN32
-    source->file = OpenUnbuffered(name, "rb");
-#else
-    source->file = FromDescriptor(OpenWithoutWaiting(name, O_RDONLY), "rb");
-#endif
-    return source->file && QDX_FSTAT(QDX_FILENO(source->file.get()), &source->status) == 0 &&
-           (source->status.st_mode & S_IFMT) == S_IFREG;
+    source->file = File(OpenFile(name, O_RDONLY));
+    return source->file && FileStatusOf(source->file.get(), &source->status) == 0 &&
+           IsRegular(source->status);
 }
 
 File CreateFile(const char *target) {
-#ifdef _WIN32
-    return OpenUnbuffered(target, "wb");
-#else
-    const int fd = OpenWithoutWaiting(target, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd >= 0 && !WaitAgainUnlessRegular(fd)) {
-        ::close(fd);
-        return nullptr;
-    }
-    return FromDescriptor(fd, "wb");
-#endif
+    File file(OpenFile(target, O_WRONLY | O_CREAT | O_TRUNC));
+    if (file && !WaitAgainUnlessRegular(file.get())) file.reset();
+    return file;
 }
 
 File CreateTarget(const Source &source, const char *target) {
-    if (target == nullptr || IsSameFile(source, target)) return nullptr;
+    if (target == nullptr || IsSameFile(source, target)) return File();
     return CreateFile(target);
 }
 
-int64_t ReadFully(std::FILE *file, unsigned char *buffer, int64_t size) {
+int64_t ReadFully(int fd, unsigned char *buffer, int64_t size) {
     int64_t done = 0;
     while (done < size) {
-        const size_t got = std::fread(buffer + done, 1, static_cast<size_t>(size - done), file);
-        if (got == 0) return std::ferror(file) ? -1 : done;
-        done += static_cast<int64_t>(got);
+        const int64_t got = ReadSome(fd, buffer + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += got;
     }
     return done;
 }
 
-bool WriteAll(std::FILE *file, const unsigned char *buffer, size_t size) {
-    return std::fwrite(buffer, 1, size, file) == size;
+bool WriteAll(int fd, const unsigned char *buffer, size_t size) {
+    while (size > 0) {
+        const int64_t put = WriteSome(fd, buffer, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        buffer += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
 }
 
 bool Finish(File &file) {
-    const bool flushed = std::fflush(file.get()) == 0;
-    const bool closed = std::fclose(file.release()) == 0;
-    return flushed && closed;
+    return CloseFile(file.release()) == 0;
 }
 
 }  // namespace qdx_codec

@@ -6,8 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -16,10 +16,31 @@ namespace qdx_codec {
 // Buffers and counts that the routines' 32-bit results and sizes can express.
 const int64_t MaxBufferSize = std::numeric_limits<int32_t>::max();
 
-struct FileCloser {
-    void operator()(std::FILE *file) const { std::fclose(file); }
+// An open file descriptor, closed on every way out. Whole files move in few,
+// large reads and writes, so there is no buffering in between.
+class File {
+public:
+    File() = default;
+    explicit File(int fd) : fd_(fd) {}
+    File(File &&other) noexcept : fd_(other.release()) {}
+    File &operator=(File &&other) noexcept {
+        reset(other.release());
+        return *this;
+    }
+    ~File() { reset(); }
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int fd_ = -1;
 };
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 using Buffer = std::unique_ptr<unsigned char[]>;
 
@@ -44,20 +65,21 @@ struct Source {
 // FIFO or a device.
 bool OpenSource(const char *name, Source *source);
 
-// Creates or replaces `target`; null on failure, also at once for a FIFO
+// Creates or replaces `target`; not open on failure, also at once for a FIFO
 // that nobody reads.
 File CreateFile(const char *target);
 
-// Creates or replaces `target`, refusing the source itself; null on failure.
+// Creates or replaces `target`, refusing the source itself; not open on failure.
 File CreateTarget(const Source &source, const char *target);
 
 // Reads until `size` bytes arrived or the file ended: a short read is not the
 // end. Returns the count, or -1 on a read error.
-int64_t ReadFully(std::FILE *file, unsigned char *buffer, int64_t size);
+int64_t ReadFully(int fd, unsigned char *buffer, int64_t size);
 
-bool WriteAll(std::FILE *file, const unsigned char *buffer, size_t size);
+// Writes every byte; false on a failed or short write.
+bool WriteAll(int fd, const unsigned char *buffer, size_t size);
 
-// Flushes and closes; false when either failed, so a full disk can't pass as success.
+// Closes; false when that failed, so a full disk can't pass as success.
 bool Finish(File &file);
 
 }  // namespace qdx_codec

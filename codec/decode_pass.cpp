@@ -36,7 +36,7 @@ struct Inflater {
 // kernel's generated file, say) is streamed until a read finds its end.
 class Feed {
 public:
-    Feed(std::FILE *file, PassMode mode) : file_(file), mode_(mode) {}
+    Feed(int file, PassMode mode) : file_(file), mode_(mode) {}
 
     // Allocates the buffer and reads the first block. Returns 0 or a result code.
     int32_t Start(int64_t fileSize) {
@@ -66,7 +66,7 @@ public:
     int64_t bytesRead() const { return bytesRead_; }
 
 private:
-    std::FILE *file_;
+    int file_;
     PassMode mode_;
     Buffer buffer_;
     int64_t fileSize_ = 0;
@@ -232,7 +232,7 @@ private:
             if (output_.sink && output_.sink(output_.context, chunk, count) < 0) report_.stopped = true;
             handed += count;
         }
-        if (output_.target && !WriteAll(output_.target, block, static_cast<size_t>(handed))) {
+        if (output_.target >= 0 && !WriteAll(output_.target, block, static_cast<size_t>(handed))) {
             report_.writeFailed = true;
             return false;
         }

@@ -21,7 +21,7 @@ enum class PassMode {
 
 // Where decoded bytes go; any of them may be absent.
 struct PassOutput {
-    std::FILE *target = nullptr;
+    int target = -1;  // a file descriptor
     ChunkCallback callback = nullptr;
     QdxSink sink = nullptr;
     void *context = nullptr;

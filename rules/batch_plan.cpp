@@ -48,7 +48,7 @@ PlanFacts GatherPlanFacts(BatchDirection direction, const std::string &source, c
     facts.probe = ProbeContainer(source.c_str());
     facts.source_identity = IdentityOf(source);
     facts.destination_state = StateOf(facts.destination);
-    facts.destination_protected = IsWriteProtected(facts.destination);
+    facts.destination_protected = facts.destination_state.exists && IsWriteProtected(facts.destination);
     return facts;
 }
 
