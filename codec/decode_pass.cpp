@@ -284,8 +284,9 @@ QdxVerdict Judge(const PassReport &report) {
     if (layout.hasMagic && !layout.hasExpectedSize) return QDX_VERDICT_CUT_SHORT;
     if (report.stopped) return QDX_VERDICT_STOPPED;
     const int64_t tail = report.fileSize - layout.streamOffset;
-    const bool noStream = report.streamLength == 0 && !report.streamEnded;
-    if (layout.hasExpectedSize && layout.expectedSize == 0 && noStream && (tail == 0 || tail == TrailerSize))
+    // Nothing after the header but what may be the trailer: two bytes are too
+    // few for any stream, so they count as the trailer whatever they hold.
+    if (layout.hasExpectedSize && layout.expectedSize == 0 && (tail == 0 || tail == TrailerSize))
         return QDX_VERDICT_EMPTY;
     if (!report.streamEnded) {
         // zlib refused the data, or it ran out of input before the end.
