@@ -186,7 +186,7 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::ConnectHandlers() {
-    auto click = [this](QToolButton *button, void (TForm1::*handler)()) {
+    auto click = [this](QToolButton *button, auto handler) {
         connect(button, &QToolButton::clicked, this, handler);
     };
     click(OpenButton, &TForm1::OpenBitBtnClick);
@@ -198,9 +198,7 @@ void TForm1::ConnectHandlers() {
     click(PreviewButton, &TForm1::Preview1Click);
     click(ExitButton, &TForm1::ExitBitBtnClick);
 
-    auto run = [this](QAction *item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, handler);
-    };
+    auto run = [this](QAction *item, auto handler) { connect(item, &QAction::triggered, this, handler); };
     run(Open1, &TForm1::OpenBitBtnClick);
     run(Close1, &TForm1::CloseBitBtnClick);
     run(Save1, &TForm1::SaveBitBtnClick);
@@ -276,9 +274,10 @@ void TForm1::FormResize() {
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
 }
 
-void TForm1::FormClose() {
-    PromptSaveAndClear();
+bool TForm1::FormClose() {
+    if (!PromptSaveAndClear()) return false;
     WriteSettings();
+    return true;
 }
 
 void TForm1::ExitBitBtnClick() {
@@ -301,8 +300,10 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 // --- Keys and drops ---------------------------------------------------------
