@@ -334,6 +334,23 @@ private slots:
         QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + gone.toUtf8() + "\n"));
     }
 
+    // Such a name would write lines of its own into the settings file: it
+    // opens, but is not remembered.
+    void nameWithLineBreaksIsNotRemembered() {
+        const QString kept = MakeFile(QStringLiteral("kept.htm"));
+        const QString injecting = MakeFile(QStringLiteral("x\n[window]\nMax=1\n.htm"));
+        WriteBytes(Ini(), "[Files]\n0=" + kept.toUtf8() + "\n");
+        StartWindow();
+        form_->OpenDocument(injecting);
+        QCOMPARE(form_->CurrentFileName, injecting);
+        QCOMPARE(ReopenNames(*form_), QStringList{kept});
+        form_->close();
+        const QByteArray written = ReadBytes(Ini());
+        QVERIFY(written.contains("Max=0\n"));
+        QVERIFY(!written.contains("Max=1"));
+        QVERIFY(written.endsWith("[Files]\n0=" + kept.toUtf8() + "\n"));
+    }
+
     // --- Colours -----------------------------------------------------------------------
 
     void windowsColours_data() {
