@@ -34,10 +34,6 @@ namespace {
 const char *const FormDialogFilter = "QDX files|*.qdx|HTML files|*.htm|Text files|*.txt|All files|*.*";
 const char *const DialogFilter = "QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*";
 
-// The window's smallest outer size.
-constexpr int MinimumOuterWidth = 410;
-constexpr int MinimumOuterHeight = 280;
-
 QString WindowCaption() {
     return QStringLiteral("qdx %1 by %2 (%3)")
         .arg(QString::fromUtf8(VersionText()), QString::fromUtf8(AuthorText()),
@@ -268,7 +264,7 @@ void TForm1::FormActivate() {
 
 void TForm1::FormResize() {
     const QSize frame = frameGeometry().size() - size();
-    const QSize minimum(MinimumOuterWidth - frame.width(), MinimumOuterHeight - frame.height());
+    const QSize minimum = MinimumOuterSize - frame;
     if (minimumSize() != minimum) setMinimumSize(minimum);
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -96,6 +97,9 @@ public:
     qdx::FileDialogState SaveDialog1;
     qdx::FontRecord FontDialog1;
     TFindDialog *FindDialog1 = nullptr;
+
+    // The window's smallest outer size.
+    static constexpr QSize MinimumOuterSize{410, 280};
 
     // --- Document state ---------------------------------------------------
     // What the editor shows, as far as the document commands care.
