@@ -24,14 +24,14 @@ using DialogTest = std::function<bool(const QDialog &)>;
 using DialogAnswer = std::function<void(QDialog *)>;
 
 // Hands the shown top-level dialog that `is` recognises to `answer`, as soon
-// as the event loop of its exec() runs.
-void AnswerWhenShown(const DialogTest &is, const DialogAnswer &answer) {
-    QTimer::singleShot(0, [is, answer] {
+// as the event loop of its exec() runs; gives up after a few seconds.
+void AnswerWhenShown(const DialogTest &is, const DialogAnswer &answer, int triesLeft = 300) {
+    QTimer::singleShot(10, [is, answer, triesLeft] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             auto *dialog = qobject_cast<QDialog *>(widget);
             if (dialog && dialog->isVisible() && is(*dialog)) return answer(dialog);
         }
-        AnswerWhenShown(is, answer);  // not shown yet
+        if (triesLeft > 1) AnswerWhenShown(is, answer, triesLeft - 1);  // not shown yet
     });
 }
 
@@ -113,7 +113,7 @@ private slots:
         qdx::QtPrompts prompts;
         qdx::FontRecord font;
         QVERIFY(prompts.ChooseFont(nullptr, &font));
-        if (family.isEmpty()) QSKIP("needs a second font family with a bold face");
+        QVERIFY2(!family.isEmpty(), "needs a second font family with a bold face");
         QCOMPARE(Describe(font), Describe(Font(family, 20, 0x00563412, "bold underline")));
     }
 
