@@ -98,9 +98,6 @@ public:
     qdx::FontRecord FontDialog1;
     TFindDialog *FindDialog1 = nullptr;
 
-    // The window's smallest outer size.
-    static constexpr QSize MinimumOuterSize{410, 280};
-
     // --- Document state ---------------------------------------------------
     // What the editor shows, as far as the document commands care.
     enum class DocumentState {
@@ -214,6 +211,9 @@ private:
     friend int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count);
     friend void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
                           int showCommand);  // preview.cpp
+
+    // The window's smallest outer size.
+    static constexpr QSize MinimumOuterSize{410, 280};
 
     // --- Construction (qdx_gui_unit.cpp) ----------------------------------
     void BuildToolBar();
