@@ -11,6 +11,7 @@ RecentFiles::RecentFiles(const QLocale &locale) : collator_(locale) {
 }
 
 bool RecentFiles::Add(const QString &name) {
+    if (name.contains(QLatin1Char('\r')) || name.contains(QLatin1Char('\n'))) return false;
     const auto place = std::lower_bound(
         names_.begin(), names_.end(), name,
         [this](const QString &entry, const QString &added) { return collator_.compare(entry, added) < 0; });

@@ -1,7 +1,5 @@
 #include "windows_colour.h"
 
-#include <algorithm>
-
 namespace qdx {
 
 namespace {
@@ -71,7 +69,7 @@ int32_t WindowsColourFromColor(const QColor &color) {
 
 QFont FontFromRecord(const FontRecord &record) {
     QFont font(record.family);
-    font.setPointSize(std::max(record.points, 1));
+    font.setPointSize(record.points > 0 ? record.points : FontRecord().points);
     font.setBold(record.bold);
     font.setItalic(record.italic);
     font.setUnderline(record.underline);

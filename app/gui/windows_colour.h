@@ -25,8 +25,8 @@ QColor ColorFromWindowsColour(int32_t colour, const QPalette &palette);
 // An explicit Windows colour (0x00BBGGRR) for a chosen colour; alpha is dropped.
 int32_t WindowsColourFromColor(const QColor &color);
 
-// The record's family, size and styles as a Qt font; sizes below 1 point show
-// at 1 point, since Qt has no smaller font.
+// The record's family, size and styles as a Qt font; a size of 0 or less
+// (no size a font can have) shows at the default 9 points.
 QFont FontFromRecord(const FontRecord &record);
 
 }  // namespace qdx

@@ -118,7 +118,7 @@ void TForm1::ToQDX1Click() {
 // The log replaces the document; the open dialog gets its title, filter and
 // single selection back on every way out, but keeps the filter index used.
 void TForm1::RunBatch(const BatchCommand &command) {
-    PromptSaveAndClear();
+    if (!PromptSaveAndClear()) return;
 
     const QString ownFilter = OpenDialog1.filter;
     SavedDialogTitle = OpenDialog1.title;

@@ -154,8 +154,7 @@ void TForm1::OpenBitBtnClick() {
 }
 
 void TForm1::OpenDocument(const QString &name) {
-    if (IsBlankName(name)) return;
-    PromptSaveAndClear();
+    if (IsBlankName(name) || !PromptSaveAndClear()) return;
     OpenDialog1.fileName = name;
     const QString &file = name;
     SaveDialog1.filterIndex = FilterIndexForExt(file);
@@ -248,11 +247,11 @@ int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
 
 // --- Save ----------------------------------------------------------------------
 
-void TForm1::SaveBitBtnClick() {
-    if (RichEdit1->document()->isEmpty()) return;
+bool TForm1::SaveBitBtnClick() {
+    if (RichEdit1->document()->isEmpty()) return true;  // nothing that could be lost
     QString chosen;
     int filterIndex = SaveDialog1.filterIndex;
-    if (!prompts_->SaveFile(this, SaveDialog1, &chosen, &filterIndex)) return;
+    if (!prompts_->SaveFile(this, SaveDialog1, &chosen, &filterIndex)) return false;
     filterIndex = std::clamp(filterIndex, 1, 4);
     const QString extension = QString::fromLatin1(qdx::SaveExtensions[filterIndex]);
     SaveDialog1.defaultExt = extension;
@@ -268,7 +267,7 @@ void TForm1::SaveBitBtnClick() {
     const bool saved = filterIndex == 1 ? SaveAsContainer(target, bytes) : SaveAsPlainFile(target, bytes);
     // A failed save leaves the old file, the status text, the dialog and the
     // modified flag as they were, so the edits can still be saved.
-    if (!saved) return;
+    if (!saved) return false;
 
     if (switchedToUtf8) {
         documentEncoding_ = qdx::TextEncoding::Utf8;
@@ -281,6 +280,7 @@ void TForm1::SaveBitBtnClick() {
     modified_ = false;
     SaveDialog1.filterIndex = 2;
     SaveDialog1.defaultExt = QString::fromLatin1(qdx::SaveExtensions[2]);
+    return true;
 }
 
 bool TForm1::SaveAsPlainFile(const QString &target, const QByteArray &bytes) {
@@ -331,14 +331,16 @@ void TForm1::CloseBitBtnClick() {
     UpdateStatusLine();
 }
 
-void TForm1::PromptSaveAndClear() {
+bool TForm1::PromptSaveAndClear() {
     if (modified_) {
         if (prompts_->AskYesNo(RichEdit1, QStringLiteral("Attention"),
-                               QStringLiteral("Do you want to save the file?")))
-            SaveBitBtnClick();
+                               QStringLiteral("Do you want to save the file?")) &&
+            !SaveBitBtnClick())
+            return false;
         CloseBitBtnClick();
     }
     EmptyEditor();
+    return true;
 }
 
 // --- Document state --------------------------------------------------------------

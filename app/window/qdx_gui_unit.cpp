@@ -34,10 +34,6 @@ namespace {
 const char *const FormDialogFilter = "QDX files|*.qdx|HTML files|*.htm|Text files|*.txt|All files|*.*";
 const char *const DialogFilter = "QDX files|*.qdx;*.*_z|HTML files|*.htm|Text files|*.txt|All files|*.*";
 
-// The window's smallest outer size.
-constexpr int MinimumOuterWidth = 410;
-constexpr int MinimumOuterHeight = 280;
-
 QString WindowCaption() {
     return QStringLiteral("qdx %1 by %2 (%3)")
         .arg(QString::fromUtf8(VersionText()), QString::fromUtf8(AuthorText()),
@@ -186,7 +182,7 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::ConnectHandlers() {
-    auto click = [this](QToolButton *button, void (TForm1::*handler)()) {
+    auto click = [this](QToolButton *button, auto handler) {
         connect(button, &QToolButton::clicked, this, handler);
     };
     click(OpenButton, &TForm1::OpenBitBtnClick);
@@ -198,9 +194,7 @@ void TForm1::ConnectHandlers() {
     click(PreviewButton, &TForm1::Preview1Click);
     click(ExitButton, &TForm1::ExitBitBtnClick);
 
-    auto run = [this](QAction *item, void (TForm1::*handler)()) {
-        connect(item, &QAction::triggered, this, handler);
-    };
+    auto run = [this](QAction *item, auto handler) { connect(item, &QAction::triggered, this, handler); };
     run(Open1, &TForm1::OpenBitBtnClick);
     run(Close1, &TForm1::CloseBitBtnClick);
     run(Save1, &TForm1::SaveBitBtnClick);
@@ -270,15 +264,16 @@ void TForm1::FormActivate() {
 
 void TForm1::FormResize() {
     const QSize frame = frameGeometry().size() - size();
-    const QSize minimum(MinimumOuterWidth - frame.width(), MinimumOuterHeight - frame.height());
+    const QSize minimum = MinimumOuterSize - frame;
     if (minimumSize() != minimum) setMinimumSize(minimum);
     if (width() < minimum.width() || height() < minimum.height())
         resize(std::max(width(), minimum.width()), std::max(height(), minimum.height()));
 }
 
-void TForm1::FormClose() {
-    PromptSaveAndClear();
+bool TForm1::FormClose() {
+    if (!PromptSaveAndClear()) return false;
     WriteSettings();
+    return true;
 }
 
 void TForm1::ExitBitBtnClick() {
@@ -301,8 +296,10 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-    FormClose();
-    event->accept();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
 }
 
 // --- Keys and drops ---------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <QByteArray>
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -139,16 +140,21 @@ public slots:
     void FormCreate();
     void FormActivate();
     void FormResize();
-    void FormClose();
+    // False when the user wanted the text saved and it wasn't: the window
+    // stays open and nothing is written.
+    bool FormClose();
     void ExitBitBtnClick();
 
     // --- Documents (documents.cpp) ----------------------------------------
     void OpenBitBtnClick();
     void CloseBitBtnClick();
-    void SaveBitBtnClick();
+    // True when the text is on disk, or when there was none to save.
+    bool SaveBitBtnClick();
     void RichEdit1KeyDown();
     void OpenDocument(const QString &name);
-    void PromptSaveAndClear();
+    // False when the user answered Yes and the save did not complete: the
+    // text and the modified flag are kept, and the caller gives up.
+    bool PromptSaveAndClear();
     void UpdateStatusLine();
     bool LooksLikeHtml() const;
 
@@ -205,6 +211,9 @@ private:
     friend int32_t AppendChunkToEditor(const unsigned char *buffer, int32_t count);
     friend void ShellOpen(const QString &file, const QString &parameters, const QString &folder,
                           int showCommand);  // preview.cpp
+
+    // The window's smallest outer size.
+    static constexpr QSize MinimumOuterSize{410, 280};
 
     // --- Construction (qdx_gui_unit.cpp) ----------------------------------
     void BuildToolBar();

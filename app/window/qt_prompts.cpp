@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
-#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
@@ -99,6 +98,7 @@ public:
         fonts_ = new QFontDialog(FontFromRecord(record), this);
         fonts_->setWindowFlags(Qt::Widget);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        shown_ = fonts_->currentFont();
 
         colourButton_ = new QPushButton(QStringLiteral("Colour ..."), this);
         colour_ = ColorFromWindowsColour(record.colour, palette());
@@ -123,21 +123,29 @@ public:
         layout->addLayout(row);
     }
 
+    // Whatever the user left as the dialog first showed it comes back as it
+    // was asked for: a family this system lacks is shown by a stand-in, which
+    // may lack the style asked for too.
     FontRecord Chosen() const {
-        FontRecord chosen = record_;
         const QFont font = fonts_->currentFont();
-        // A family substituted on this system keeps the name it was asked by.
-        if (font.family() != QFontInfo(FontFromRecord(record_)).family()) chosen.family = font.family();
-        if (font.pointSize() > 0) chosen.points = font.pointSize();
-        chosen.bold = font.bold();
-        chosen.italic = font.italic();
-        chosen.underline = font.underline();
-        chosen.strikeOut = font.strikeOut();
+        FontRecord chosen = record_;
+        chosen.family = ChangedOrAsked(font, &QFont::family, record_.family);
+        chosen.points = ChangedOrAsked(font, &QFont::pointSize, record_.points);
+        chosen.bold = ChangedOrAsked(font, &QFont::bold, record_.bold);
+        chosen.italic = ChangedOrAsked(font, &QFont::italic, record_.italic);
+        chosen.underline = ChangedOrAsked(font, &QFont::underline, record_.underline);
+        chosen.strikeOut = ChangedOrAsked(font, &QFont::strikeOut, record_.strikeOut);
         if (colourChosen_) chosen.colour = WindowsColourFromColor(colour_);
         return chosen;
     }
 
 private:
+    template <typename T>
+    T ChangedOrAsked(const QFont &font, T (QFont::*property)() const, T asked) const {
+        const T now = (font.*property)();
+        return now != (shown_.*property)() ? now : asked;
+    }
+
     void ShowColour() {
         QPixmap swatch(16, 16);
         swatch.fill(colour_);
@@ -146,6 +154,7 @@ private:
 
     FontRecord record_;
     QFontDialog *fonts_;
+    QFont shown_;  // the font as the dialog first showed it
     QPushButton *colourButton_;
     QColor colour_;
     bool colourChosen_ = false;

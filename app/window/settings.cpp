@@ -11,9 +11,11 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -64,6 +66,19 @@ private:
     QSize outerSize_;
 };
 
+// A size larger than the whole desktop can't be shown (a huge one can't even
+// be drawn), so it is reduced to the desktop.
+QSize ShowableSize(QSize outer, const QWidget &window) {
+    const QScreen *screen = window.screen();
+    return screen ? outer.boundedTo(screen->virtualSize()) : outer;
+}
+
+// A position is used as read, however far off screen, as long as the window's
+// far edge is still a number.
+int PositionWithFarEdgeInRange(int position, int extent) {
+    return std::min(position, std::numeric_limits<int>::max() - extent);
+}
+
 }  // namespace
 
 // --- Reading, while the window is created ----------------------------------
@@ -77,17 +92,17 @@ void TForm1::ReadSettings() {
     ReadRecentFiles();
 }
 
-// Each value is applied before the next one is read, its default being the
-// window as it stands.
+// Each value defaults to the window as it stands.
 void TForm1::ReadWindowPlacement() {
-    move(IniFile->ReadInteger(WindowSection, QStringLiteral("Left"), frameGeometry().left()),
-         frameGeometry().top());
-    move(frameGeometry().left(),
-         IniFile->ReadInteger(WindowSection, QStringLiteral("Top"), frameGeometry().top()));
-    QSize outer = frameGeometry().size();
-    outer.setWidth(IniFile->ReadInteger(WindowSection, QStringLiteral("Width"), outer.width()));
-    resize(outer.shrunkBy(FrameMargins(*this)));
-    outer.setHeight(IniFile->ReadInteger(WindowSection, QStringLiteral("Height"), outer.height()));
+    const QRect current = frameGeometry();
+    const int left = IniFile->ReadInteger(WindowSection, QStringLiteral("Left"), current.left());
+    const int top = IniFile->ReadInteger(WindowSection, QStringLiteral("Top"), current.top());
+    const int width = IniFile->ReadInteger(WindowSection, QStringLiteral("Width"), current.width());
+    const int height = IniFile->ReadInteger(WindowSection, QStringLiteral("Height"), current.height());
+    const QSize outer = ShowableSize(QSize(width, height), *this);
+    const QSize largest = outer.expandedTo(MinimumOuterSize);  // a smaller window grows once shown
+    move(PositionWithFarEdgeInRange(left, largest.width()),
+         PositionWithFarEdgeInRange(top, largest.height()));
     resize(outer.shrunkBy(FrameMargins(*this)));
     new OuterSizeOnceFramed(this, outer);
     if (IniFile->ReadBool(WindowSection, QStringLiteral("Max"), false))

@@ -410,6 +410,9 @@ TEST(RecentFilesList, SortedWithoutRegardToCaseFirstSpellingKept) {
         {"exact duplicate adds nothing", {"x.htm", "x.htm"}, {"x.htm"}},
         {"accents are not case", {"/w/resume", "/w/r\u00e9sum\u00e9"}, {"/w/resume", "/w/r\u00e9sum\u00e9"}},
         {"ampersand kept as is", {"/w/b&c.htm", "/w/a.htm"}, {"/w/a.htm", "/w/b&c.htm"}},
+        {"a line break in a name keeps it out",
+         {"/w/a\nb.htm", "/w/c\r.htm", "\r\n", "/w/d.htm", "/w/e\n"},
+         {"/w/d.htm"}},
     };
     for (const Case &c : cases) EXPECT_EQ(AddedInTurn(c.added), c.expected) << c.what;
 }

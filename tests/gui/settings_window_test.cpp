@@ -4,9 +4,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
+#include <climits>
 #include <memory>
 
 #include "gui_test_registry.h"
@@ -157,6 +160,58 @@ private slots:
                      "\n"
                      "2=" +
                      c.toUtf8() + "\n");
+    }
+
+    // A size larger than the whole desktop is reduced to it; a position is
+    // used as read, however far off screen, while the window's far edge is
+    // still a number. The close writes back what the window was.
+    void placementTheDesktopCanHold_data() {
+        QTest::addColumn<QRect>("stored");  // as the file gives it
+        QTest::addColumn<QRect>("outer");
+        const QSize desktop = QGuiApplication::primaryScreen()->virtualSize();
+        QTest::newRow("the largest size") << QRect(5, 6, INT_MAX, INT_MAX) << QRect(QPoint(5, 6), desktop);
+        QTest::newRow("a pixel larger than the desktop")
+            << QRect(QPoint(5, 6), desktop + QSize(1, 1)) << QRect(QPoint(5, 6), desktop);
+        QTest::newRow("the desktop's own size")
+            << QRect(QPoint(5, 6), desktop) << QRect(QPoint(5, 6), desktop);
+        QTest::newRow("far off screen") << QRect(100000, 200000, 500, 400) << QRect(100000, 200000, 500, 400);
+        QTest::newRow("the largest position")
+            << QRect(INT_MAX, INT_MAX, 500, 400) << QRect(INT_MAX - 500, INT_MAX - 400, 500, 400);
+    }
+    void placementTheDesktopCanHold() {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, outer);
+        const auto section = [](const QRect &r) {
+            return QStringLiteral("[window]\nLeft=%1\nTop=%2\nWidth=%3\nHeight=%4\n")
+                .arg(r.left())
+                .arg(r.top())
+                .arg(r.width())
+                .arg(r.height())
+                .toUtf8();
+        };
+        WriteBytes(Ini(), section(stored));
+        StartWindow();
+        QTRY_COMPARE(form_->frameGeometry(), outer);
+        form_->close();
+        QVERIFY(ReadBytes(Ini()).startsWith(section(outer) + "Max=0\n"));
+    }
+
+    // No font has such a size: the editor shows the default, and the file
+    // keeps the value it had.
+    void fontSizeOfZeroOrLessShowsTheDefault_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("0") << QByteArray("0");
+        QTest::newRow("-3") << QByteArray("-3");
+        QTest::newRow("the smallest number") << QByteArray("-2147483648");
+    }
+    void fontSizeOfZeroOrLessShowsTheDefault() {
+        QFETCH(QByteArray, stored);
+        WriteBytes(Ini(), "[editor]\nfontsize=" + stored + "\n");
+        StartWindow();
+        QCOMPARE(form_->RichEdit1->font().pointSize(), 9);
+        QCOMPARE(form_->EditorFont().points, stored.toInt());
+        form_->close();
+        QVERIFY(ReadBytes(Ini()).contains("\nfontsize=" + stored + "\n"));
     }
 
     // --- Writing at close --------------------------------------------------------
@@ -332,6 +387,23 @@ private slots:
         QCOMPARE(ReopenNames(*form_), QStringList{gone});
         form_->close();
         QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + gone.toUtf8() + "\n"));
+    }
+
+    // Such a name would write lines of its own into the settings file: it
+    // opens, but is not remembered.
+    void nameWithLineBreaksIsNotRemembered() {
+        const QString kept = MakeFile(QStringLiteral("kept.htm"));
+        const QString injecting = MakeFile(QStringLiteral("x\n[window]\nMax=1\n.htm"));
+        WriteBytes(Ini(), "[Files]\n0=" + kept.toUtf8() + "\n");
+        StartWindow();
+        form_->OpenDocument(injecting);
+        QCOMPARE(form_->CurrentFileName, injecting);
+        QCOMPARE(ReopenNames(*form_), QStringList{kept});
+        form_->close();
+        const QByteArray written = ReadBytes(Ini());
+        QVERIFY(written.contains("Max=0\n"));
+        QVERIFY(!written.contains("Max=1"));
+        QVERIFY(written.endsWith("[Files]\n0=" + kept.toUtf8() + "\n"));
     }
 
     // --- Colours -----------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <functional>
+#include <utility>
 #include <memory>
 
 #include <sys/stat.h>
@@ -33,6 +34,13 @@
 namespace {
 
 using namespace qdx_test;
+
+// The commands that ask "Do you want to save the file?" before they go on.
+enum class Asking { Open, Reopen, FromQdx, ToQdx, Exit, CloseTheWindow };
+const std::pair<Asking, const char *> SavePromptCommands[] = {
+    {Asking::Open, "Open"},    {Asking::Reopen, "Reopen"}, {Asking::FromQdx, "From QDX"},
+    {Asking::ToQdx, "To QDX"}, {Asking::Exit, "Exit"},     {Asking::CloseTheWindow, "closing the window"},
+};
 
 }  // namespace
 
@@ -82,6 +90,12 @@ class WindowTest : public qdx_test::WindowFixture {
     void ShowAndActivate() {
         form_->show();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    }
+
+    QAction *ReopenItem(const QString &name) const {
+        for (QAction *item : form_->Reopen1->actions())
+            if (item->data().toString() == name) return item;
+        return nullptr;
     }
 
 private slots:
@@ -560,7 +574,6 @@ private slots:
         QTest::addColumn<QStringList>("asked");
         QTest::newRow("yes, saved") << true << true << QStringList{"yesno", "save"};
         QTest::newRow("no") << false << false << QStringList{"yesno"};
-        QTest::newRow("yes, save dialog cancelled") << true << false << QStringList{"yesno", "save"};
     }
     void savePromptAtExit() {
         QFETCH(bool, yes);
@@ -587,6 +600,73 @@ private slots:
         QCOMPARE(ReadBytes(file), saveChosen ? "!" + Page : Page);
         QVERIFY(form_->CurrentFileName.isEmpty());
         QCOMPARE(EditorText(), QString());
+    }
+
+    // Every command that offers to save first gives up when the user wants
+    // the text saved and it wasn't: nothing of the text is lost.
+    void yesWithoutASaveKeepsTheTextAndStopsTheCommand_data() {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<bool>("writeFails");
+        for (const auto &[command, name] : SavePromptCommands)
+            for (const bool writeFails : {false, true})
+                QTest::addRow("%s, %s", name, writeFails ? "the write fails" : "the save dialog cancelled")
+                    << int(command) << writeFails;
+    }
+    void yesWithoutASaveKeepsTheTextAndStopsTheCommand() {
+        QFETCH(int, command);
+        QFETCH(bool, writeFails);
+        const QString other = MakeFile(QStringLiteral("other.htm"), "other");
+        const QString file = MakeFile(QStringLiteral("doc.htm"), Page);
+        form_->OpenDocument(other);
+        form_->OpenDocument(file);
+        TypeIntoEditor(QStringLiteral("!"));
+        const QString text = EditorText();
+        const QString enabling = Enabling();
+
+        prompts_->AnswerYesNo(true);
+        const QString inMissingFolder = Path(QStringLiteral("missing/doc.htm"));
+        if (writeFails)
+            prompts_->AnswerSave(inMissingFolder, 2);
+        else
+            prompts_->CancelSave();
+        QStringList asked;
+        switch (Asking(command)) {
+        case Asking::Open:
+            prompts_->AnswerOpen({other});
+            form_->OpenButton->click();
+            asked << "open";
+            break;
+        case Asking::Reopen: ReopenItem(other)->trigger(); break;
+        case Asking::FromQdx: form_->FromQDX1->trigger(); break;
+        case Asking::ToQdx: form_->ToQDX1->trigger(); break;
+        case Asking::Exit: form_->ExitButton->click(); break;
+        case Asking::CloseTheWindow: QVERIFY(!form_->close()); break;
+        }
+
+        asked << "yesno"
+              << "save";
+        if (writeFails) asked << "message";
+        QCOMPARE(prompts_->AskedKinds(), asked);
+        if (writeFails) QCOMPARE(prompts_->messages, QStringList{"Cannot create file " + inMissingFolder});
+        QCOMPARE(EditorText(), text);
+        QVERIFY(form_->IsModified());
+        QCOMPARE(form_->CurrentFileName, file);
+        QCOMPARE(Enabling(), enabling);
+        QVERIFY(form_->isVisible());
+        QCOMPARE(ReadBytes(file), Page);
+        QCOMPARE(Files(), (QStringList{"doc.htm", "other.htm"}));
+        QVERIFY(!QFile::exists(Ini()));  // only a close that happens writes the settings
+    }
+
+    // Nothing typed is left, so there is nothing to lose: Yes lets the exit go on.
+    void emptiedEditorCountsAsSavedSoExitIsNeverLocked() {
+        TypeIntoEditor(QStringLiteral("a"));
+        QTest::keyClick(form_->RichEdit1, Qt::Key_Backspace);
+        QVERIFY(form_->IsModified());
+        prompts_->AnswerYesNo(true);
+        form_->ExitButton->click();
+        QCOMPARE(prompts_->AskedKinds(), QStringList{"yesno"});
+        QVERIFY(!form_->isVisible());
     }
 
     void unmodifiedTextIsClosedWithoutAQuestion() {
