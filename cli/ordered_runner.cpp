@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -16,6 +18,64 @@ unsigned DefaultWorkers() {
     return std::max(std::thread::hardware_concurrency(), 1u);
 }
 
+const std::size_t NoOne = std::numeric_limits<std::size_t>::max();
+
+// The jobs of one run. The calling thread works too, and reports: it takes a
+// job whenever the next one to report isn't done, and sleeps only when no job
+// is left to take. A worker wakes it only for the job it waits for, so most
+// jobs finish without any thread sleeping or waking.
+class OrderedRun {
+public:
+    OrderedRun(std::size_t count, const std::function<void(std::size_t)> &work)
+        : count_(count), work_(work), done_(new std::atomic<bool>[count]) {
+        for (std::size_t i = 0; i < count; ++i) done_[i] = false;
+    }
+
+    // A worker's loop: jobs until none is left.
+    void Work() {
+        for (std::size_t i; (i = next_.fetch_add(1)) < count_;) Run(i);
+    }
+
+    // The calling thread's loop: reports in order, working while it waits.
+    void Report(const std::function<void(std::size_t)> &report) {
+        for (std::size_t i = 0; i < count_; ++i) {
+            while (!done_[i]) {
+                const std::size_t job = next_.fetch_add(1);
+                if (job < count_)
+                    Run(job);
+                else
+                    Await(i);
+            }
+            report(i);
+        }
+    }
+
+private:
+    void Run(std::size_t job) {
+        work_(job);
+        done_[job] = true;
+        if (awaited_ == job) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finished_.notify_one();
+        }
+    }
+
+    void Await(std::size_t job) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        awaited_ = job;
+        finished_.wait(lock, [&] { return done_[job].load(); });
+        awaited_ = NoOne;
+    }
+
+    const std::size_t count_;
+    const std::function<void(std::size_t)> &work_;
+    std::unique_ptr<std::atomic<bool>[]> done_;
+    std::atomic<std::size_t> next_{0};
+    std::atomic<std::size_t> awaited_{NoOne};
+    std::mutex mutex_;
+    std::condition_variable finished_;
+};
+
 }  // namespace
 
 void RunInOrder(std::size_t count, unsigned workers, const std::function<void(std::size_t)> &work,
@@ -28,28 +88,11 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<void(st
         }
         return;
     }
-    std::atomic<std::size_t> next{0};
-    std::vector<char> done(count, 0);
-    std::mutex mutex;
-    std::condition_variable finished;
-    std::vector<std::thread> pool;
-    for (std::size_t t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                work(i);
-                std::lock_guard<std::mutex> lock(mutex);
-                done[i] = 1;
-                finished.notify_all();
-            }
-        });
-    for (std::size_t i = 0; i < count; ++i) {
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            finished.wait(lock, [&] { return done[i] != 0; });
-        }
-        report(i);
-    }
-    for (auto &thread : pool) thread.join();
+    OrderedRun run(count, work);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([&run] { run.Work(); });
+    run.Report(report);
+    for (auto &helper : helpers) helper.join();
 }
 
 }  // namespace qdxtool
