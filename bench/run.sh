@@ -30,7 +30,7 @@ print("| direction | page | codec wall | zlib wall | wall ratio | codec CPU | zl
 print("|---|---:|---:|---:|---:|---:|---:|---:|")
 for direction, codecName, floorName in (("pack", "PackCodec", "PackZlib"), ("unpack", "UnpackCodec", "UnpackZlib"),
                                         ("unpack, one pass", "UnpackOnePass", "UnpackZlib")):
-    for size in sorted({s for (_, s) in medians}):
+    for size in sorted({s for (name, s) in medians if name != "UnpackChunks"}):
         codec, floor = medians.get((codecName, size)), medians.get((floorName, size))
         if not codec or not floor:
             print(f"| {direction} | {size // 1024} KiB | missing | | | | | |")
@@ -44,7 +44,7 @@ for direction, codecName, floorName in (("pack", "PackCodec", "PackZlib"), ("unp
 tiny, wide = medians.get(("UnpackChunks", 1)), medians.get(("UnpackChunks", 65535))
 if tiny and wide:
     print()
-    print("| 64 MiB stream, callback | size field 1 (17-byte chunks) | size field 65535 | ratio |")
+    print("| 64 MiB stream, callback | size field 1 (17-byte chunks) | size field 65535 (65551) | ratio |")
     print("|---|---:|---:|---:|")
     for kind, key in (("wall", "real_time"), ("CPU", "cpu_time")):
         print(f"| {kind} | {tiny[key]:.0f} {tiny['time_unit']} | {wide[key]:.0f} {wide['time_unit']} "

@@ -15,7 +15,7 @@ namespace qdx_codec {
 namespace {
 
 const int64_t StreamingBlock = 256 * 1024;
-const int64_t LargeBlock = 256 * 1024;   // inflating less at a time is slower
+const int64_t LargeBlock = 64 * 1024;    // inflating less at a time is slower
 const int64_t ChunkSizeForNoHeader = 6;  // the chunk buffer is this many times the file size
 const int32_t SizeMismatchFactor = -10000;
 const int ZlibHeaderSize = 2;
