@@ -17,10 +17,9 @@
 #include <vector>
 
 #include "batch_plan.h"
-#include <sys/stat.h>
-
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
+#include "scoped_umask.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "text_search.h"
@@ -51,16 +50,6 @@ QStringList EntriesOf(const QString &folder) {
     return QDir(folder).entryList(
         QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// Sets the umask for one test and puts the old one back.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
 
 }  // namespace
 
@@ -447,7 +436,7 @@ private slots:
     // new one gets what the umask allows, and a file marked read-only is not
     // replaced: that conversion fails, also for root.
     void outputsKeepPermissionsAndReadOnlyFilesStay() {
-        const Umask umask(022);
+        const qdx_support::ScopedUmask umask(022);
         const QStringList sources = {MakeFile(In("locked.htm"), Page), MakeFile(In("private.htm"), Page),
                                      MakeFile(In("new.htm"), Page)};
         MakeFile(Out("locked.qdx"), "old");

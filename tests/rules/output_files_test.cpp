@@ -9,21 +9,12 @@
 
 #include <string>
 
+#include "scoped_umask.h"
 #include "test_folder.h"
 
 namespace {
 
 using namespace qdx_test;
-
-// Sets the umask for one test and puts the old one back.
-class Umask {
-public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-
-private:
-    mode_t old_;
-};
 
 using FreeFileTest = TestFolder;
 
@@ -41,7 +32,7 @@ TEST_F(FreeFileTest, ATakenNameIsNeverOpenedWhateverHoldsIt) {
 }
 
 TEST_F(FreeFileTest, RandomNamesFollowTheStemAndCanBeForTheOwnerOnly) {
-    const Umask umask(022);
+    const qdx_support::ScopedUmask umask(022);
     const auto shared =
         qdx::CreateFreeFile(Path(".tool-"), ".tmp", qdx::FreeName::Random, qdx::FileAccess::AsUmaskAllows);
     const auto own =
@@ -124,7 +115,7 @@ TEST_F(MoveTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
 using SaveTest = TestFolder;
 
 TEST_F(SaveTest, ThePreviewKindOfFileIsForItsOwnerOnly) {
-    const Umask umask(022);
+    const qdx_support::ScopedUmask umask(022);
     Write("preview.htm", "old");
     fs::permissions(Path("preview.htm"), fs::perms(0644));
     ASSERT_TRUE(qdx::ReplaceFileAt(Path("preview.htm"), "<html></html>"));
@@ -159,7 +150,7 @@ TEST_F(SaveTest, ANewFileGetsWhatTheUmaskAllowsAReplacedOneKeepsItsBits) {
         {"group.htm", 0660, 077, 0600, 0660},
     };
     for (const auto &c : cases) {
-        const Umask umask(c.umask);
+        const qdx_support::ScopedUmask umask(c.umask);
         if (c.existing >= 0) {
             Write(c.name, "old");
             fs::permissions(Path(c.name), fs::perms(c.existing));
