@@ -23,12 +23,20 @@ struct Examination {
     ContainerVerdict verdict;
 };
 
-Examination Examine(const InputFile &input) {
+// Fills in what the file holds: 0, or a codec result saying why it couldn't.
+using Examiner = int32_t (*)(const char *name, QdxContainerInfo *info);
+
+// Reads no more than the file's first bytes.
+int32_t ProbeOnly(const char *name, QdxContainerInfo *info) {
+    return ProbeContainerEx(name, info) == QDX_ERR_SOURCE ? QDX_ERR_SOURCE : 0;
+}
+
+Examination Examine(const InputFile &input, Examiner examiner) {
     Examination e;
     e.path = input.path;
     e.problem = input.problem;
     if (!e.problem.empty()) return e;
-    const int32_t result = InspectContainer(input.path.c_str(), &e.info);
+    const int32_t result = examiner(input.path.c_str(), &e.info);
     if (result != 0)
         e.problem = CodecFailureText(input.path, result);
     else
@@ -38,12 +46,12 @@ Examination Examine(const InputFile &input) {
 
 // Examines every input on the workers and hands each to `report` in order.
 // Returns the exit status.
-int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
+int ExamineAll(const Options &options, const std::vector<InputFile> &inputs, Examiner examiner,
                const std::function<void(const Examination &)> &report) {
     std::vector<Examination> results(inputs.size());
     bool failed = false;
     RunInOrder(
-        inputs.size(), options.workers, [&](std::size_t i) { results[i] = Examine(inputs[i]); },
+        inputs.size(), options.workers, [&](std::size_t i) { results[i] = Examine(inputs[i], examiner); },
         [&](std::size_t i) {
             if (results[i].problem.empty()) {
                 report(results[i]);
@@ -61,13 +69,13 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs,
 
 void PrintProbe(const Examination &e) {
     const QdxContainerInfo &info = e.info;
+    const char *path = e.path.c_str();
     if (info.probe > 0)
-        std::printf("%s: container, data at offset %lld\n", e.path.c_str(),
-                    static_cast<long long>(info.stream_offset));
+        std::printf("%s: container, data at offset %lld\n", path, static_cast<long long>(info.stream_offset));
     else if (info.has_magic)
-        std::printf("%s: plain (starts like a container, but has no data marker)\n", e.path.c_str());
+        std::printf("%s: plain (starts like a container, but has no data marker)\n", path);
     else
-        std::printf("%s: plain\n", e.path.c_str());
+        std::printf("%s: plain\n", path);
 }
 
 std::string Bytes(int64_t count) {
@@ -141,11 +149,11 @@ bool SingleFile(const Options &options, const std::vector<InputFile> &inputs) {
 
 int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
     if (SingleFile(options, inputs))
-        return ExamineAll(options, inputs,
+        return ExamineAll(options, inputs, InspectContainer,
                           [](const Examination &e) { std::printf("%s\n", InfoJson(e).c_str()); });
     bool first = true;
     std::printf("[");
-    const int status = ExamineAll(options, inputs, [&](const Examination &e) {
+    const int status = ExamineAll(options, inputs, InspectContainer, [&](const Examination &e) {
         std::printf("%s\n  %s", first ? "" : ",", InfoJson(e).c_str());
         first = false;
     });
@@ -197,14 +205,14 @@ private:
 }  // namespace
 
 int RunProbe(const Options &options) {
-    return ExamineAll(options, CollectInputs(options.paths, options.recursive), PrintProbe);
+    return ExamineAll(options, CollectInputs(options.paths, options.recursive), ProbeOnly, PrintProbe);
 }
 
 int RunInfo(const Options &options) {
     const std::vector<InputFile> inputs = CollectInputs(options.paths, options.recursive);
     if (options.json) return RunInfoJson(options, inputs);
     bool first = true;
-    return ExamineAll(options, inputs, [&](const Examination &e) {
+    return ExamineAll(options, inputs, InspectContainer, [&](const Examination &e) {
         PrintInfoText(e, first);
         first = false;
     });

@@ -50,6 +50,17 @@ void EndContainer(PackedContainer &container) {
     std::memcpy(container.stream() + container.streamLength, ContainerTrailer, sizeof ContainerTrailer);
 }
 
+// What a file's first bytes tell about it, before any decoding.
+void DescribeHead(const unsigned char *head, int64_t length, int64_t fileSize, QdxContainerInfo *info) {
+    const Layout layout = LocateStream(head, length);
+    info->probe = ProbeResult(head, length);
+    info->has_magic = layout.hasMagic;
+    info->has_expected_size = layout.hasExpectedSize;
+    info->expected_size = layout.expectedSize;
+    info->file_size = fileSize;
+    info->stream_offset = layout.streamOffset;
+}
+
 bool WriteContainer(File &out, const PackedContainer &container) {
     const bool written = WriteAll(out.get(), container.bytes.get(), container.length());
     return Finish(out) && written;
@@ -116,12 +127,18 @@ int32_t DecompressFile(const char *source, const char *target) {
 }
 
 int32_t ProbeContainer(const char *name) {
+    return ProbeContainerEx(name, nullptr);
+}
+
+int32_t ProbeContainerEx(const char *name, QdxContainerInfo *info) {
+    QdxContainerInfo found{};
+    found.probe = QDX_ERR_SOURCE;
     Source file;
-    if (!OpenSource(name, &file)) return QDX_ERR_SOURCE;
     unsigned char head[DataStartScanLength];
-    const int64_t length = ReadFully(file.file.get(), head, sizeof head);
-    if (length < 0) return QDX_ERR_SOURCE;
-    return ProbeResult(head, length);
+    const int64_t length = OpenSource(name, &file) ? ReadFully(file.file.get(), head, sizeof head) : -1;
+    if (length >= 0) DescribeHead(head, length, file.size(), &found);
+    if (info) *info = found;
+    return found.probe;
 }
 
 int32_t UnpackContainer(const char *source, const char *target, QdxSink sink, void *context,

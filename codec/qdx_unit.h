@@ -163,6 +163,15 @@ typedef struct QdxContainerInfo {
  * -1); -4 a buffer can't be allocated (info zeroed). */
 int32_t InspectContainer(const char *name, QdxContainerInfo *info);
 
+/* ProbeContainerEx: ProbeContainer that also says where the stream starts,
+ * from the same first 129 bytes and without decoding anything. *info, when
+ * not null, gets probe, has_magic, has_expected_size, expected_size, file_size
+ * and stream_offset as InspectContainer would give them; every other field is
+ * 0 (verdict QDX_VERDICT_NONE), as is every field but probe (-1) when the file
+ * can't be opened or read.
+ * Returns what ProbeContainer returns. */
+int32_t ProbeContainerEx(const char *name, QdxContainerInfo *info);
+
 /* ------------------------------------------------------------------------
  * Extension routines, for callers that need more than the routines above:
  * a callback with the caller's context, the verdict from the same pass that

@@ -89,6 +89,17 @@ protected:
 
     Result Run(const std::vector<std::string> &arguments) const { return Finish(Start(arguments)); }
 
+    // Finish, but a qdxtool still running after `limit` is killed first.
+    Result FinishWithin(pid_t child, std::chrono::seconds limit) const {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        siginfo_t info{};
+        while (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (info.si_pid == 0) ::kill(child, SIGKILL);
+        return Finish(child);
+    }
+
     // Runs qdxtool as the user nobody, who may create files in the test's
     // folder; from a copy, as nobody may not reach the build. Root only.
     Result RunAsNobody(const std::vector<std::string> &arguments) const {
@@ -465,6 +476,28 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
     EXPECT_EQ(cat.out, "<html>hi</html>");
     EXPECT_EQ(Run({"cat", "plain.txt"}).err, "qdxtool: plain.txt: not a container\n");
     EXPECT_EQ(Files(), (Names{"page.qdx", "plain.txt", "tab\there\xff.z", "we\"ird\\name.z"}));
+}
+
+// A stream that never ends: a block whose shortest codes copy 258 bytes from
+// one back, so zero bytes decode to ever more zeros.
+const Bytes EndlessStream = {0x78, 0x01, 0xec, 0xc1, 0x81, 0x00, 0x00, 0x00,
+                             0x00, 0x80, 0xa0, 0xfd, 0xa9, 0x17, 0xa9, 0x02};
+
+TEST_F(Qdxtool, ProbeReadsOnlyTheFirstBytes) {
+    Bytes damaged = Container(Page(5000));
+    damaged[40] ^= 0x55;
+    Write("damaged.qdx", damaged);
+    Write("headless.qdx", qdx_support::Headerless(Bytes(40, ' '), Bytes(5000, 0xff)));
+    Write("endless.qdx", qdx_support::Wrap(EndlessStream, qdx_support::SizeFieldsOf(0), {}));
+    fs::resize_file(dir_ / "endless.qdx", std::uintmax_t{3} << 30);  // sparse: zeros to its end
+
+    const Result probe = FinishWithin(Start({"probe", "damaged.qdx", "headless.qdx", "endless.qdx"}),
+                                      std::chrono::seconds(10));
+    EXPECT_EQ(probe.status, 0) << probe.err;
+    EXPECT_EQ(probe.out,
+              "damaged.qdx: container, data at offset 9\n"
+              "headless.qdx: container, data at offset 41\n"
+              "endless.qdx: container, data at offset 9\n");
 }
 
 TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
