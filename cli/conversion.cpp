@@ -8,8 +8,12 @@
 #include "output_files.h"
 #include "qdx_unit.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -74,16 +78,39 @@ std::string OutputFolder(const InputFile &input, const ConversionSettings &setti
     return folder;
 }
 
+// The file's bytes up to its end, whatever size it reports; nothing when it
+// can't be read.
+std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!in) return std::nullopt;
+    std::vector<unsigned char> bytes;
+    unsigned char block[64 * 1024];
+    for (std::size_t count; (count = std::fread(block, 1, sizeof block, in.get())) > 0;)
+        bytes.insert(bytes.end(), block, block + count);
+    if (std::ferror(in.get())) return std::nullopt;
+    return bytes;
+}
+
+// Packs a file whose size reads 0: files such as those under /proc have
+// content all the same, so it is read to its end first.
+int32_t PackUnmeasured(const std::string &source, const std::string &temporary, int64_t *size) {
+    const auto bytes = ReadToEnd(source);
+    if (!bytes) return QDX_ERR_SOURCE;
+    *size = static_cast<int64_t>(bytes->size());
+    return PackBytes(bytes->data(), *size, temporary.c_str(), nullptr, nullptr);
+}
+
 // Packs into the temporary; a failure is decided on `file`.
 bool PackInto(FileConversion &file, const std::string &temporary) {
     std::error_code error;
-    const auto size = fs::file_size(file.source, error);
-    const int32_t result = CompressFile(file.source.c_str(), temporary.c_str());
+    int64_t size = static_cast<int64_t>(fs::file_size(file.source, error));
+    const int32_t result = !error && size == 0 ? PackUnmeasured(file.source, temporary, &size)
+                                               : CompressFile(file.source.c_str(), temporary.c_str());
     if (result < 0) {
         DecideCodecFailure(file, result);
         return false;
     }
-    if (!error) file.note = SizeFieldWarning(static_cast<int64_t>(size));
+    if (!error) file.note = SizeFieldWarning(size);
     return true;
 }
 

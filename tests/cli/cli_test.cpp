@@ -500,6 +500,22 @@ TEST_F(Qdxtool, ProbeReadsOnlyTheFirstBytes) {
               "endless.qdx: container, data at offset 9\n");
 }
 
+// Files under /proc read as 0 bytes long, yet hold text.
+TEST_F(Qdxtool, AFileWhoseSizeReadsZeroPacksWhatItHolds) {
+    const Bytes version = Read("/proc/version");
+    ASSERT_FALSE(version.empty());
+    ASSERT_EQ(fs::file_size("/proc/version"), 0u);
+    const Result pack = Run({"pack", "-o", "out", "/proc/version", "/proc/cpuinfo"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out,
+              "/proc/version ----> out/version.z\n/proc/cpuinfo ----> out/cpuinfo.z\n"
+              "2 converted, 0 skipped, 0 failed\n");
+    EXPECT_EQ(Read("out/version.z"), Container(version));
+    const Result cpuinfo = Run({"cat", "out/cpuinfo.z"});
+    EXPECT_EQ(cpuinfo.status, 0) << cpuinfo.err;
+    EXPECT_GT(cpuinfo.out.size(), 0u);
+}
+
 TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
     Write("huge.htm", Page(24 << 20));
     const pid_t child = Start({"pack", "-o", "out", "huge.htm"});
