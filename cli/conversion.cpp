@@ -7,6 +7,7 @@
 #include "ordered_runner.h"
 #include "output_files.h"
 #include "qdx_unit.h"
+#include "text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,14 @@ void DecideCodecFailure(FileConversion &file, int32_t result) {
         Decide(file, Outcome::Failed, file.destination, "can't write the output");
     else
         Decide(file, Outcome::Failed, file.source, CodecFailureText(file.source, result));
+}
+
+// Asks for no memory: the reason fits in the string itself, and the subject
+// is the source, given up as the file's report no longer needs it.
+void FailForWantOfMemory(FileConversion &file) noexcept {
+    file.outcome = Outcome::Failed;
+    file.note = OutOfMemory;
+    file.subject.swap(file.source);
 }
 
 std::string OutputFolder(const InputFile &input, const ConversionSettings &settings) {
@@ -158,12 +167,17 @@ void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
                                             const ConversionSettings &settings, unsigned workers) {
     std::vector<qdx::PlanFacts> facts(inputs.size());
+    std::vector<char> outOfMemory(inputs.size(), false);
     RunInOrder(
         inputs.size(), workers,
         [&](std::size_t i) {
-            if (inputs[i].problem.empty())
+            if (!inputs[i].problem.empty()) return;
+            try {
                 facts[i] = qdx::GatherPlanFacts(settings.direction, inputs[i].path,
                                                 OutputFolder(inputs[i], settings));
+            } catch (const std::bad_alloc &) {
+                outOfMemory[i] = true;
+            }
         },
         [](std::size_t) {});
 
@@ -171,7 +185,10 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
                                                    /*firstOutputStays=*/true, /*runFileOutputFails=*/true});
     std::vector<FileConversion> files(inputs.size());
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        if (inputs[i].problem.empty()) {
+        if (outOfMemory[i]) {
+            files[i].source = inputs[i].path;
+            FailForWantOfMemory(files[i]);
+        } else if (inputs[i].problem.empty()) {
             files[i] = planner.Admit(facts[i]);
         } else {
             files[i].source = inputs[i].path;
@@ -188,7 +205,7 @@ void Convert(FileConversion &file, const ConversionSettings &settings) {
     try {
         ConvertPending(file, settings);
     } catch (const std::bad_alloc &) {
-        Decide(file, Outcome::Failed, file.source, "out of memory");
+        FailForWantOfMemory(file);
     } catch (const std::exception &error) {
         Decide(file, Outcome::Failed, file.source, error.what());
     }

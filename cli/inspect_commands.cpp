@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,18 @@ int32_t ProbeOnly(const char *name, QdxContainerInfo *info) {
 
 Examination Examine(const InputFile &input, Examiner examiner) {
     Examination e;
-    e.path = input.path;
-    e.problem = input.problem;
-    if (!e.problem.empty()) return e;
-    const int32_t result = examiner(input.path.c_str(), &e.info);
-    if (result != 0)
-        e.problem = CodecFailureText(input.path, result);
-    else
-        e.verdict = JudgeContainer(e.info);
+    try {
+        e.path = input.path;
+        e.problem = input.problem;
+        if (!e.problem.empty()) return e;
+        const int32_t result = examiner(input.path.c_str(), &e.info);
+        if (result != 0)
+            e.problem = CodecFailureText(input.path, result);
+        else
+            e.verdict = JudgeContainer(e.info);
+    } catch (const std::bad_alloc &) {
+        e.problem = OutOfMemory;
+    }
     return e;
 }
 
@@ -58,7 +63,7 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs, Exa
                 return;
             }
             failed = true;
-            PrintProblem(results[i].path, results[i].problem);
+            PrintProblem(inputs[i].path, results[i].problem);
         });
     if (std::fflush(stdout) != 0) {
         PrintMessage("can't write to standard output");
@@ -168,7 +173,13 @@ int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
 class CatOutput {
 public:
     static int32_t Take(void *context, const unsigned char *buffer, int32_t count) {
-        return static_cast<CatOutput *>(context)->Add(buffer, count) ? 0 : -1;
+        CatOutput *output = static_cast<CatOutput *>(context);
+        try {
+            return output->Add(buffer, count) ? 0 : -1;
+        } catch (const std::bad_alloc &) {
+            output->outOfMemory_ = true;
+            return -1;
+        }
     }
 
     // Writes what was held back; false when standard output failed.
@@ -179,6 +190,7 @@ public:
     }
 
     bool failed() const { return failed_; }
+    bool outOfMemory() const { return outOfMemory_; }
 
 private:
     static const std::size_t HoldLimit = 16 << 20;
@@ -200,6 +212,7 @@ private:
     std::vector<unsigned char> held_;
     bool streaming_ = false;
     bool failed_ = false;
+    bool outOfMemory_ = false;
 };
 
 }  // namespace
@@ -231,6 +244,10 @@ int RunCat(const Options &options) {
     const int32_t result = UnpackContainer(input.path.c_str(), nullptr, CatOutput::Take, &output, &info);
     if (output.failed()) {
         PrintMessage("can't write to standard output");
+        return 1;
+    }
+    if (output.outOfMemory()) {
+        PrintProblem(input.path, OutOfMemory);
         return 1;
     }
     const ContainerVerdict verdict = JudgeContainer(info);

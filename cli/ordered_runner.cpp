@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,14 @@ private:
     std::condition_variable finished_;
 };
 
+// Joined on every way out, so that a report that throws leaves no thread running.
+struct Helpers {
+    std::vector<std::thread> threads;
+    ~Helpers() {
+        for (auto &thread : threads) thread.join();
+    }
+};
+
 }  // namespace
 
 void RunInOrder(std::size_t count, unsigned workers, const std::function<void(std::size_t)> &work,
@@ -89,10 +98,15 @@ void RunInOrder(std::size_t count, unsigned workers, const std::function<void(st
         return;
     }
     OrderedRun run(count, work);
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back([&run] { run.Work(); });
+    Helpers helpers;
+    try {
+        helpers.threads.reserve(threads - 1);
+        for (std::size_t t = 1; t < threads; ++t) helpers.threads.emplace_back([&run] { run.Work(); });
+    } catch (const std::exception &) {
+        // No memory or no thread for another helper: those there are, the
+        // calling thread among them, take every job.
+    }
     run.Report(report);
-    for (auto &helper : helpers) helper.join();
 }
 
 }  // namespace qdxtool

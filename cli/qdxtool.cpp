@@ -10,6 +10,7 @@
 #endif
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,11 @@ int main(int argc, char **argv) {
         return UsageError;
     }
     KeepFreedMemory();
-    return Run(parsed.options);
+    try {
+        return Run(parsed.options);
+    } catch (const std::bad_alloc &) {
+        // Out of memory where no single file could take the failure.
+        std::fputs("qdxtool: out of memory\n", stderr);
+        return 1;
+    }
 }

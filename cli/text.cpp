@@ -4,6 +4,8 @@
 
 namespace qdxtool {
 
+const char OutOfMemory[] = "out of memory";
+
 std::string GroupedNumber(int64_t value) {
     const bool negative = value < 0;
     uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);

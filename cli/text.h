@@ -7,6 +7,10 @@
 
 namespace qdxtool {
 
+// The reason given for a file that couldn't get the memory it needed; short
+// enough for a string to hold without asking for memory.
+extern const char OutOfMemory[];
+
 // 1234567 -> "1,234,567".
 std::string GroupedNumber(int64_t value);
 

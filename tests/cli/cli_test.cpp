@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,8 @@ protected:
             ::dup2(::open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             for (const int fd : closed) ::close(fd);
+            const rlimit addressSpace{addressSpace_, addressSpace_};
+            if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
             std::vector<char *> argv;
             for (const auto &part : command) argv.push_back(const_cast<char *>(part.c_str()));
             for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
@@ -142,6 +145,7 @@ protected:
     }
 
     fs::path dir_;
+    rlim_t addressSpace_ = RLIM_INFINITY;  // what qdxtool may map, in bytes
 };
 
 using Names = std::vector<std::string>;
@@ -514,6 +518,36 @@ TEST_F(Qdxtool, AFileWhoseSizeReadsZeroPacksWhatItHolds) {
     const Result cpuinfo = Run({"cat", "out/cpuinfo.z"});
     EXPECT_EQ(cpuinfo.status, 0) << cpuinfo.err;
     EXPECT_GT(cpuinfo.out.size(), 0u);
+}
+
+// Files too large for the memory qdxtool may have fail one by one; the
+// others convert, and nothing aborts.
+TEST_F(Qdxtool, OutOfMemoryFailsTheFilesThatNeedIt) {
+    const Bytes big(24 << 20, 'x');
+    Write("big1.htm", big);
+    Write("big2.htm", big);
+    for (const char *name : {"a.htm", "b.htm", "c.htm"}) Write(name, Text(name));
+    Write("big.qdx", Container(big));
+    addressSpace_ = 30 << 20;
+
+    for (const char *workers : {"1", "4"}) {
+        SCOPED_TRACE(workers);
+        const Result pack = Run(
+            {"pack", "-f", "-j", workers, "-o", "out", "a.htm", "big1.htm", "b.htm", "big2.htm", "c.htm"});
+        EXPECT_EQ(pack.status, 1) << pack.err;
+        EXPECT_EQ(pack.out,
+                  "a.htm ----> out/a.qdx\nb.htm ----> out/b.qdx\nc.htm ----> out/c.qdx\n"
+                  "3 converted, 0 skipped, 2 failed\n");
+        EXPECT_EQ(pack.err,
+                  "qdxtool: big1.htm: too large, or out of memory\n"
+                  "qdxtool: big2.htm: too large, or out of memory\n");
+        EXPECT_EQ(Read("out/b.qdx"), Container(Text("b.htm")));
+        EXPECT_FALSE(Exists("out/big1.qdx"));
+    }
+    const Result cat = Run({"cat", "big.qdx"});
+    EXPECT_EQ(cat.status, 1);
+    EXPECT_EQ(cat.out, "");
+    EXPECT_EQ(cat.err, "qdxtool: big.qdx: out of memory\n");
 }
 
 TEST_F(Qdxtool, AnInterruptedRunLeavesNoTemporaryBehind) {
