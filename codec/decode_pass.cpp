@@ -342,13 +342,17 @@ int32_t DecompressResult(const PassReport &report) {
                                                  : SizeMismatchFactor * layout.expectedSize;
 }
 
+void DescribeHead(const Layout &layout, int32_t probe, int64_t fileSize, QdxContainerInfo *info) {
+    info->probe = probe;
+    info->has_magic = layout.hasMagic;
+    info->has_expected_size = layout.hasExpectedSize;
+    info->expected_size = layout.expectedSize;
+    info->file_size = fileSize;
+    info->stream_offset = layout.streamOffset;
+}
+
 void DescribeContainer(const PassReport &report, QdxContainerInfo *info) {
-    info->probe = report.probe;
-    info->has_magic = report.layout.hasMagic;
-    info->has_expected_size = report.layout.hasExpectedSize;
-    info->expected_size = report.layout.expectedSize;
-    info->file_size = report.fileSize;
-    info->stream_offset = report.layout.streamOffset;
+    DescribeHead(report.layout, report.probe, report.fileSize, info);
     info->stream_length = report.streamLength;
     info->stream_ended = report.streamEnded;
     info->adler_ok = report.checkMatches;

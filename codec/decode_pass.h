@@ -51,6 +51,9 @@ int32_t RunDecodePass(Source &source, PassMode mode, const PassOutput &output, P
 // What DecompressFileEx returns for the report.
 int32_t DecompressResult(const PassReport &report);
 
+// What a file's first bytes tell about it, as callers see it.
+void DescribeHead(const Layout &layout, int32_t probe, int64_t fileSize, QdxContainerInfo *info);
+
 // The report as callers see it, verdict included.
 void DescribeContainer(const PassReport &report, QdxContainerInfo *info);
 

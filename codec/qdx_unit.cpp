@@ -50,17 +50,6 @@ void EndContainer(PackedContainer &container) {
     std::memcpy(container.stream() + container.streamLength, ContainerTrailer, sizeof ContainerTrailer);
 }
 
-// What a file's first bytes tell about it, before any decoding.
-void DescribeHead(const unsigned char *head, int64_t length, int64_t fileSize, QdxContainerInfo *info) {
-    const Layout layout = LocateStream(head, length);
-    info->probe = ProbeResult(head, length);
-    info->has_magic = layout.hasMagic;
-    info->has_expected_size = layout.hasExpectedSize;
-    info->expected_size = layout.expectedSize;
-    info->file_size = fileSize;
-    info->stream_offset = layout.streamOffset;
-}
-
 bool WriteContainer(File &out, const PackedContainer &container) {
     const bool written = WriteAll(out.get(), container.bytes.get(), container.length());
     return Finish(out) && written;
@@ -136,7 +125,7 @@ int32_t ProbeContainerEx(const char *name, QdxContainerInfo *info) {
     Source file;
     unsigned char head[DataStartScanLength];
     const int64_t length = OpenSource(name, &file) ? ReadFully(file.file.get(), head, sizeof head) : -1;
-    if (length >= 0) DescribeHead(head, length, file.size(), &found);
+    if (length >= 0) DescribeHead(LocateStream(head, length), ProbeResult(head, length), file.size(), &found);
     if (info) *info = found;
     return found.probe;
 }
