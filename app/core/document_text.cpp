@@ -24,12 +24,18 @@ QString UnifyLineBreaks(const QString &text) {
     return result;
 }
 
-QString WithCrLf(const QString &text) {
+// CR and LF are the same byte in UTF-8 and Latin-1, so the bytes tell.
+LineBreak LineBreakOf(const QByteArray &bytes) {
+    return bytes.contains('\n') && !bytes.contains('\r') ? LineBreak::Lf : LineBreak::CrLf;
+}
+
+QString WithLineBreak(const QString &text, LineBreak lineBreak) {
+    const QString lineBreakText = lineBreak == LineBreak::Lf ? QStringLiteral("\n") : QStringLiteral("\r\n");
     QString result;
     result.reserve(text.size() + text.size() / 16);
     for (const QChar c : text) {
         if (c == u'\n' || c == QChar::ParagraphSeparator)
-            result.append(QStringLiteral("\r\n"));
+            result.append(lineBreakText);
         else
             result.append(c);
     }
@@ -56,7 +62,7 @@ bool ContainsAnyTag(const QByteArray &upperText, const std::array<const char *, 
 
 }  // namespace
 
-QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding) {
+QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding, LineBreak *lineBreak) {
     // One pass: the UTF-8 decoder reports any ill-formed sequence (overlong,
     // surrogate, above U+10FFFF, cut short), and such bytes are read as Latin-1
     // instead. A byte order mark stays in the text as U+FEFF, so it is written
@@ -67,14 +73,20 @@ QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding) {
     const TextEncoding detected = utf8.hasError() ? TextEncoding::Latin1 : TextEncoding::Utf8;
     if (detected == TextEncoding::Latin1) text = QString::fromLatin1(bytes);
     if (encoding) *encoding = detected;
+    if (lineBreak) *lineBreak = LineBreakOf(bytes);
     return UnifyLineBreaks(text);
 }
 
-QByteArray EncodeDocument(const QString &text, TextEncoding encoding, bool *usedUtf8Instead) {
-    const QString document = WithCrLf(text);
+QByteArray EncodeDocument(const QString &text, TextEncoding encoding, LineBreak lineBreak,
+                          bool *usedUtf8Instead) {
+    const QString document = WithLineBreak(text, lineBreak);
     const bool latin1 = encoding == TextEncoding::Latin1 && FitsLatin1(document);
     if (usedUtf8Instead) *usedUtf8Instead = encoding == TextEncoding::Latin1 && !latin1;
     return latin1 ? document.toLatin1() : document.toUtf8();
+}
+
+QByteArray EncodeDocument(const QString &text, TextEncoding encoding, bool *usedUtf8Instead) {
+    return EncodeDocument(text, encoding, LineBreak::CrLf, usedUtf8Instead);
 }
 
 bool TextLooksLikeHtml(const QString &text) {

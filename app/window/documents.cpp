@@ -111,7 +111,9 @@ void TForm1::TrackUserEdits() {
 
 void TForm1::EmptyEditor() {
     ShowEditorText(QString());
-    documentEncoding_ = qdx::TextEncoding::Utf8;  // what is typed next is new text
+    // What is typed next is new text.
+    documentEncoding_ = qdx::TextEncoding::Utf8;
+    documentLineBreak_ = qdx::LineBreak::CrLf;
 }
 
 // Replaces the editor's text; the undo history starts empty and the modified
@@ -127,7 +129,8 @@ void TForm1::EnableLinkButtonForSelection() {
 }
 
 QByteArray TForm1::EncodedEditorText(bool *switchedToUtf8) const {
-    return qdx::EncodeDocument(RichEdit1->document()->toRawText(), documentEncoding_, switchedToUtf8);
+    return qdx::EncodeDocument(RichEdit1->document()->toRawText(), documentEncoding_, documentLineBreak_,
+                               switchedToUtf8);
 }
 
 bool TForm1::WritePlainText(const QString &fileName) {
@@ -201,7 +204,7 @@ bool TForm1::LoadPlainFile(const QString &file) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return false;
     }
-    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
+    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
     return true;
 }
 
@@ -225,7 +228,7 @@ void TForm1::OpenContainer(const QString &file) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
     }
-    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_));
+    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
     if (result > 0) {
         CurrentFileName = file;
         WorkFileName = temp;

@@ -255,6 +255,7 @@ private:
     QLabel *statusLabel_ = nullptr;
     bool modified_ = false;
     qdx::TextEncoding documentEncoding_ = qdx::TextEncoding::Utf8;
+    qdx::LineBreak documentLineBreak_ = qdx::LineBreak::CrLf;
     QByteArray chunkBytes_;       // a container's text while it is unpacked
     bool chunkLimitHit_ = false;  // the container's text outgrew the editor
 

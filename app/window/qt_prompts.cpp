@@ -23,8 +23,31 @@ namespace qdx {
 
 namespace {
 
+// A file pattern as Windows matches it: "*.*" takes every name, a dot or
+// not, and letters match either case.
+QString WindowsLikePattern(const QString &pattern) {
+    if (pattern == QLatin1String("*.*")) return QStringLiteral("*");
+    QString result;
+    for (const QChar c : pattern) {
+        const QChar lower = c.toLower();
+        const QChar upper = c.toUpper();
+        if (c == u'[')
+            result.append(QStringLiteral("[[]"));  // a plain character on Windows
+        else if (lower == upper)
+            result.append(c);
+        else
+            result.append(QLatin1Char('[') + lower + upper + QLatin1Char(']'));
+    }
+    return result;
+}
+
+}  // namespace
+
 void PrepareFileDialog(QFileDialog &dialog, const FileDialogState &state) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Qt matches with the patterns in a filter's last parentheses; hiding
+    // them leaves the name and the program's own patterns in sight.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     const QStringList filters = QtNameFilters(state.filter);
     dialog.setNameFilters(filters);
     if (state.filterIndex >= 1 && state.filterIndex <= filters.size())
@@ -36,9 +59,18 @@ void PrepareFileDialog(QFileDialog &dialog, const FileDialogState &state) {
     }
 }
 
+// The dialog reports the chosen filter as it shows it, without the patterns
+// that match.
 int ChosenFilterIndex(const QFileDialog &dialog) {
-    return static_cast<int>(dialog.nameFilters().indexOf(dialog.selectedNameFilter())) + 1;
+    const QString chosen = dialog.selectedNameFilter();
+    const QStringList filters = dialog.nameFilters();
+    for (qsizetype i = 0; i < filters.size(); ++i)
+        if (filters.at(i) == chosen || filters.at(i).startsWith(chosen + QStringLiteral(" (")))
+            return static_cast<int>(i) + 1;
+    return 0;
 }
+
+namespace {
 
 // The folder prompt: a folder name that may be typed or browsed for. A folder
 // that doesn't exist yet is accepted once the user confirms it.
@@ -166,9 +198,23 @@ QStringList QtNameFilters(const QString &filter) {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        const QStringList patterns = parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         result.append(parts.at(i) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                      QStringLiteral(") (") + MatchingPatterns(patterns).join(QLatin1Char(' ')) +
                       QLatin1Char(')'));
+    }
+    return result;
+}
+
+QStringList MatchingPatterns(const QStringList &patterns) {
+    QStringList result;
+    for (const QString &pattern : patterns) {
+        const QString matching = WindowsLikePattern(pattern);
+        // The save dialog gives a typed name the first pattern's extension
+        // when the filter changes, so that one stays readable.
+        const bool readable = !pattern.contains(u'[') && matching != QLatin1String("*");
+        if (result.isEmpty() && readable && matching != pattern) result.append(pattern);
+        if (!result.contains(matching)) result.append(matching);
     }
     return result;
 }

@@ -9,9 +9,11 @@
 #include "gui_test_registry.h"
 #include "test_files.h"
 
+using qdx::LineBreak;
 using qdx::TextEncoding;
 
 Q_DECLARE_METATYPE(qdx::TextEncoding)
+Q_DECLARE_METATYPE(qdx::LineBreak)
 
 class DocumentTextTest : public QObject {
     Q_OBJECT
@@ -65,6 +67,50 @@ private slots:
         bool switched = true;
         QCOMPARE(qdx::EncodeDocument(text, encoding, &switched), bytes);
         QVERIFY(!switched);
+    }
+
+    // Only a document with line breaks, every one a lone LF, keeps LF.
+    void lineBreakToWriteBack_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<LineBreak>("lineBreak");
+        QTest::newRow("LF only") << QByteArray("a\nb\n") << LineBreak::Lf;
+        QTest::newRow("one LF, Latin-1") << QByteArray("caf\xE9\nx") << LineBreak::Lf;
+        QTest::newRow("empty lines of LF") << QByteArray("\n\n") << LineBreak::Lf;
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << LineBreak::CrLf;
+        QTest::newRow("lone CR") << QByteArray("a\rb") << LineBreak::CrLf;
+        QTest::newRow("LF and one CR LF") << QByteArray("a\nb\nc\r\n") << LineBreak::CrLf;
+        QTest::newRow("LF and one lone CR") << QByteArray("a\nb\rc\n") << LineBreak::CrLf;
+        QTest::newRow("no line break") << QByteArray("abc") << LineBreak::CrLf;
+        QTest::newRow("empty") << QByteArray() << LineBreak::CrLf;
+    }
+    void lineBreakToWriteBack() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(LineBreak, lineBreak);
+        LineBreak found = lineBreak == LineBreak::Lf ? LineBreak::CrLf : LineBreak::Lf;
+        qdx::DecodeDocument(bytes, nullptr, &found);
+        QCOMPARE(found, lineBreak);
+    }
+
+    void lfDocumentsComeBackByteForByte_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("UTF-8 page") << QByteArray("<p>gr\xC3\xBC\xC3\x9F</p>\n<p>x</p>\n");
+        QTest::newRow("Latin-1, no final break") << QByteArray("caf\xE9\nend");
+        QTest::newRow("zero bytes and empty lines") << QByteArray("\0\n\n\0", 4);
+    }
+    void lfDocumentsComeBackByteForByte() {
+        QFETCH(QByteArray, bytes);
+        TextEncoding encoding;
+        LineBreak lineBreak;
+        const QString text = qdx::DecodeDocument(bytes, &encoding, &lineBreak);
+        QCOMPARE(lineBreak, LineBreak::Lf);
+        QCOMPARE(qdx::EncodeDocument(text, encoding, lineBreak), bytes);
+    }
+
+    void encodingWritesTheLineBreakAskedFor() {
+        const QString text = u"\u00E9\n\u2029x"_qs;
+        QCOMPARE(qdx::EncodeDocument(text, TextEncoding::Latin1, LineBreak::Lf), QByteArray("\xE9\n\nx"));
+        QCOMPARE(qdx::EncodeDocument(text, TextEncoding::Utf8, LineBreak::CrLf),
+                 QByteArray("\xC3\xA9\r\n\r\nx"));
     }
 
     void encodingWritesCrLfAndFallsBackToUtf8() {

@@ -258,6 +258,16 @@ private slots:
         QCOMPARE(ReadBytes(PreviewPath()), QByteArray("<title>second</title>"));
     }
 
+    // An LF page previews with LF, as its save writes it.
+    void lfPagePreviewsWithLf() {
+        const QByteArray lf = "<html>\n<body>x</body>\n</html>\n";
+        const QString document = Path(QStringLiteral("doc.htm"));
+        WriteBytes(document, lf);
+        form_->OpenDocument(document);
+        form_->Preview1Click();
+        QCOMPARE(ReadBytes(PreviewPath()), lf);
+    }
+
     void failedWriteIsReportedAndNothingOpens_data() {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("folderAtPreviewName");

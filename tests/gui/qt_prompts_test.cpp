@@ -2,7 +2,11 @@
 // top-level widgets once its exec() runs, and answers it as a user would.
 #include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPushButton>
@@ -62,12 +66,115 @@ QString AnotherFamilyWithBold(const QString &shown) {
     return QString();
 }
 
+// The names a file dialog lists in folder, sorted.
+QStringList ListedNames(QFileDialog &dialog, const QString &folder) {
+    auto *model = dialog.findChild<QFileSystemModel *>();
+    if (!model) return {QStringLiteral("<no model>")};
+    const QModelIndex root = model->index(folder);
+    QStringList names;
+    for (int row = 0; row < model->rowCount(root); ++row)
+        names.append(model->index(row, 0, root).data().toString());
+    names.sort();
+    return names;
+}
+
+QStringList ShownFilters(QFileDialog &dialog) {
+    auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    QStringList shown;
+    for (int i = 0; types && i < types->count(); ++i) shown.append(types->itemText(i));
+    return shown;
+}
+
 }  // namespace
 
 class QtPromptsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void patternsMatchAsOnWindows_data() {
+        QTest::addColumn<QStringList>("given");
+        QTest::addColumn<QStringList>("matching");
+        const auto list = [](const char *patterns) {
+            return QString::fromLatin1(patterns).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        };
+        QTest::newRow("every name, with a dot or not") << list("*.*") << list("*");
+        QTest::newRow("either case, the typed extension first")
+            << list("*.qdx") << list("*.qdx *.[qQ][dD][xX]");
+        QTest::newRow("two patterns") << list("*.qdx *.*_z") << list("*.qdx *.[qQ][dD][xX] *.*_[zZ]");
+        QTest::newRow("digits and signs stay") << list("*.7?_z") << list("*.7?_z *.7?_[zZ]");
+        QTest::newRow("all files beside others") << list("*.htm *.*") << list("*.htm *.[hH][tT][mM] *");
+        QTest::newRow("a bracket is no character class") << list("[a].*") << list("[[][aA]].*");
+        QTest::newRow("none") << QStringList() << QStringList();
+    }
+    void patternsMatchAsOnWindows() {
+        QFETCH(QStringList, given);
+        QFETCH(QStringList, matching);
+        QCOMPARE(qdx::MatchingPatterns(given), matching);
+    }
+
+    void nameFiltersKeepTheProgramsPatternsAndAddTheMatchingOnes() {
+        QCOMPARE(qdx::QtNameFilters(DialogFilter),
+                 QStringList({"QDX files (*.qdx *.*_z) (*.qdx *.[qQ][dD][xX] *.*_[zZ])",
+                              "HTML files (*.htm) (*.htm *.[hH][tT][mM])",
+                              "Text files (*.txt) (*.txt *.[tT][xX][tT])", "All files (*.*) (*)"}));
+    }
+
+    // The real dialog, offscreen: it shows the program's captions and lists
+    // what Windows would list under each filter.
+    void fileDialogListsWhatEachFilterMatches_data() {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("QDX files") << 1 << QStringList({"PAGE.QDX", "a.htm_Z"});
+        QTest::newRow("HTML files") << 2 << QStringList({"page.htm"});
+        QTest::newRow("Text files") << 3 << QStringList({"Notes.TXT"});
+        QTest::newRow("All files") << 4
+                                   << QStringList({"Notes.TXT", "PAGE.QDX", "a.htm_Z", "noext", "page.htm"});
+    }
+    void fileDialogListsWhatEachFilterMatches() {
+        QFETCH(int, filterIndex);
+        QFETCH(QStringList, listed);
+        QTemporaryDir dir;
+        for (const char *name : {"noext", "PAGE.QDX", "page.htm", "Notes.TXT", "a.htm_Z"})
+            WriteBytes(dir.filePath(QString::fromLatin1(name)), "x");
+        qdx::FileDialogState state;
+        state.filter = DialogFilter;
+        state.filterIndex = filterIndex;
+        state.fileName = dir.filePath(QStringLiteral("untitled"));  // a selected file shows under any filter
+
+        QFileDialog dialog;
+        qdx::PrepareFileDialog(dialog, state);
+        dialog.show();
+        QCOMPARE(ShownFilters(dialog), QStringList({"QDX files (*.qdx *.*_z)", "HTML files (*.htm)",
+                                                    "Text files (*.txt)", "All files (*.*)"}));
+        QCOMPARE(qdx::ChosenFilterIndex(dialog), filterIndex);
+        QTRY_COMPARE(ListedNames(dialog, dir.path()), listed);
+    }
+
+    // Picking a filter gives a typed name that filter's extension, except
+    // under All files, which keeps the name as typed.
+    void saveDialogKeepsTheTypedNameUnderAllFiles() {
+        QTemporaryDir dir;
+        qdx::FileDialogState state;
+        state.filter = DialogFilter;
+        state.filterIndex = 2;
+        state.fileName = dir.filePath(QStringLiteral("page.html"));
+        QFileDialog dialog;
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        qdx::PrepareFileDialog(dialog, state);
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(name && types);
+        const auto pick = [&](int filterIndex) {
+            types->setCurrentIndex(filterIndex - 1);
+            emit types->activated(filterIndex - 1);
+            return name->text();
+        };
+        QCOMPARE(pick(4), QStringLiteral("page.html"));
+        QCOMPARE(qdx::ChosenFilterIndex(dialog), 4);
+        QCOMPARE(pick(1), QStringLiteral("page.qdx"));
+        QCOMPARE(qdx::ChosenFilterIndex(dialog), 1);
+    }
+
     // Families this system lacks are shown by a stand-in; confirming keeps
     // the name that was asked for, and the rest as it was.
     void fontConfirmedUnchangedComesBackAsAsked_data() {

@@ -520,6 +520,65 @@ private slots:
         QVERIFY(prompts_->messages.isEmpty());
     }
 
+    // Each document saved back unchanged, plain and as a container, three
+    // times over: LF and CR LF stay as they came, mixed breaks become CR LF.
+    void lineBreaksSurviveOpenAndSave_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("container");
+        QTest::addColumn<QByteArray>("saved");
+        const std::pair<const char *, std::pair<QByteArray, QByteArray>> documents[] = {
+            {"LF only", {"<p>a</p>\n\n<p>b</p>\n", "<p>a</p>\n\n<p>b</p>\n"}},
+            {"CR LF", {"a\r\nb\r\nc", "a\r\nb\r\nc"}},
+            {"mixed", {"a\nb\r\nc\rd\n", "a\r\nb\r\nc\r\nd\r\n"}},
+            {"no line break", {"abc", "abc"}},
+            {"empty", {"", ""}},
+        };
+        for (const auto &[name, document] : documents) {
+            for (const bool container : {false, true})
+                QTest::addRow("%s, %s", name, container ? "container save" : "plain save")
+                    << document.first << container << document.second;
+        }
+    }
+    void lineBreaksSurviveOpenAndSave() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, container);
+        QFETCH(QByteArray, saved);
+        const QString file = container ? MakeContainer(QStringLiteral("doc.qdx"), bytes)
+                                       : MakeFile(QStringLiteral("doc.txt"), bytes);
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            form_->OpenDocument(file);
+            prompts_->AnswerSave(file, container ? 1 : 3);
+            form_->SaveBitBtnClick();
+            QCOMPARE(container ? Unpacked(file) : ReadBytes(file), saved);
+        }
+        QVERIFY(prompts_->messages.isEmpty());
+    }
+
+    // Lines added to an LF document get LF; once the editor is closed or
+    // emptied, new text gets CR LF.
+    void lfDocumentKeepsLfUntilTheEditorIsEmptied() {
+        const QString file = MakeFile(QStringLiteral("doc.txt"), "a\nb");
+        form_->OpenDocument(file);
+        const auto typeTwoLines = [this](const QString &first, const QString &second) {
+            TypeIntoEditor(first);
+            QTest::keyClick(form_->RichEdit1, Qt::Key_Return);
+            TypeIntoEditor(second);
+        };
+        form_->RichEdit1->moveCursor(QTextCursor::End);
+        typeTwoLines(QString(), QStringLiteral("c"));
+        QCOMPARE(form_->EncodedEditorText(), QByteArray("a\nb\nc"));
+
+        form_->CloseBitBtnClick();
+        typeTwoLines(QStringLiteral("x"), QStringLiteral("y"));
+        QCOMPARE(form_->EncodedEditorText(), QByteArray("x\r\ny"));
+
+        form_->SetModified(false);
+        form_->OpenDocument(file);
+        form_->OpenDocument(Path(QStringLiteral("gone.txt")));
+        typeTwoLines(QStringLiteral("x"), QStringLiteral("y"));
+        QCOMPARE(form_->EncodedEditorText(), QByteArray("x\r\ny"));
+    }
+
     void latin1DocumentGainingOtherCharactersIsSavedAsUtf8() {
         const QString file = MakeFile(QStringLiteral("old.txt"), "caf\xE9");
         form_->OpenDocument(file);
