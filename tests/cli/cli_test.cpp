@@ -522,7 +522,19 @@ TEST_F(Qdxtool, AFileWhoseSizeReadsZeroPacksWhatItHolds) {
 
 // Files too large for the memory qdxtool may have fail one by one; the
 // others convert, and nothing aborts.
+// AddressSanitizer reserves far more address space than the limit allows.
+#if defined(__SANITIZE_ADDRESS__)
+#define QDX_UNDER_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QDX_UNDER_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 TEST_F(Qdxtool, OutOfMemoryFailsTheFilesThatNeedIt) {
+#ifdef QDX_UNDER_ADDRESS_SANITIZER
+    GTEST_SKIP() << "an address-space limit leaves AddressSanitizer itself no memory";
+#endif
     const Bytes big(24 << 20, 'x');
     Write("big1.htm", big);
     Write("big2.htm", big);
