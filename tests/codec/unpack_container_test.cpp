@@ -122,13 +122,13 @@ TEST_F(UnpackContainerTest, OnePassGivesTheDecompressorsBytesAndResultAndAVerdic
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string source = Write("in.qdx", c.file);
-        const int32_t expected = DecompressFile(source.c_str(), Path("spec.out").c_str());
+        const int32_t expected = DecompressFile(source.c_str(), Path("routine.out").c_str());
 
         Collected sunk;
         QdxContainerInfo info;
-        ASSERT_EQ(UnpackContainer(source.c_str(), Path("ext.out").c_str(), Collect, &sunk, &info), 0);
-        EXPECT_EQ(Read(Path("ext.out")), Read(Path("spec.out")));
-        EXPECT_EQ(sunk.bytes, Read(Path("spec.out")));
+        ASSERT_EQ(UnpackContainer(source.c_str(), Path("one-pass.out").c_str(), Collect, &sunk, &info), 0);
+        EXPECT_EQ(Read(Path("one-pass.out")), Read(Path("routine.out")));
+        EXPECT_EQ(sunk.bytes, Read(Path("routine.out")));
         EXPECT_EQ(info.decoded_size, int64_t(sunk.bytes.size()));
         EXPECT_EQ(info.decompress_result, expected);
         EXPECT_STREQ(VerdictName(info.verdict), VerdictName(c.verdict));
@@ -203,12 +203,12 @@ TEST_F(UnpackContainerTest, PackBytesWritesWhatCompressFileWrites) {
         SCOPED_TRACE(size);
         const Bytes plain = Page(size);
         const std::string source = Write("plain", plain);
-        const int32_t expected = CompressFile(source.c_str(), Path("spec.qdx").c_str());
+        const int32_t expected = CompressFile(source.c_str(), Path("routine.qdx").c_str());
         Collected sunk;
-        EXPECT_EQ(PackBytes(plain.data(), int64_t(plain.size()), Path("ext.qdx").c_str(), Collect, &sunk),
+        EXPECT_EQ(PackBytes(plain.data(), int64_t(plain.size()), Path("from-memory.qdx").c_str(), Collect, &sunk),
                   expected);
-        EXPECT_EQ(Read(Path("ext.qdx")), Read(Path("spec.qdx")));
-        EXPECT_EQ(sunk.bytes, Read(Path("spec.qdx")));
+        EXPECT_EQ(Read(Path("from-memory.qdx")), Read(Path("routine.qdx")));
+        EXPECT_EQ(sunk.bytes, Read(Path("routine.qdx")));
         EXPECT_EQ(sunk.calls, 1);
         EXPECT_EQ(sunk.bytes.size(), size_t(expected) + QDX_CONTAINER_OVERHEAD);
     }
