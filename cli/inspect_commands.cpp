@@ -201,7 +201,9 @@ private:
             return true;
         }
         streaming_ = true;
-        return WriteOut(held_.data(), held_.size()) && (held_.clear(), WriteOut(buffer, count));
+        if (!WriteOut(held_.data(), held_.size())) return false;
+        held_.clear();
+        return WriteOut(buffer, count);
     }
 
     bool WriteOut(const unsigned char *bytes, std::size_t count) {
@@ -253,7 +255,6 @@ int RunCat(const Options &options) {
     const ContainerVerdict verdict = JudgeContainer(info);
     const std::string problem = result != 0 ? CodecFailureText(input.path, result) : verdict.reason;
     if (!problem.empty()) {
-        std::fflush(stdout);
         PrintProblem(input.path, problem);
         return 1;
     }
