@@ -69,7 +69,7 @@ void DecideCodecFailure(FileConversion &file, int32_t result) {
     if (result == QDX_ERR_TARGET)
         Decide(file, Outcome::Failed, file.destination, "can't write the output");
     else
-        Decide(file, Outcome::Failed, file.source, CodecFailureText(file.source, result));
+        Decide(file, Outcome::Failed, file.source, qdx::CodecFailureText(file.source, result));
 }
 
 // Asks for no memory: the reason fits in the string itself, and the subject
@@ -119,7 +119,7 @@ bool PackInto(FileConversion &file, const std::string &temporary) {
         DecideCodecFailure(file, result);
         return false;
     }
-    if (!error) file.note = SizeFieldWarning(size);
+    if (!error) file.note = qdx::SizeFieldWarning(size);
     return true;
 }
 
@@ -132,8 +132,8 @@ bool UnpackInto(FileConversion &file, const std::string &temporary) {
         DecideCodecFailure(file, result);
         return false;
     }
-    const ContainerVerdict verdict = JudgeContainer(info);
-    if (!IsUsable(verdict)) {
+    const qdx::ContainerVerdict verdict = qdx::JudgeContainer(info);
+    if (!qdx::IsUsable(verdict)) {
         Decide(file, Outcome::Failed, file.source, verdict.reason);
         return false;
     }

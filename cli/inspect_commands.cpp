@@ -21,7 +21,7 @@ struct Examination {
     std::string path;
     std::string problem;  // not empty: the file couldn't be examined
     QdxContainerInfo info{};
-    ContainerVerdict verdict;
+    qdx::ContainerVerdict verdict;
 };
 
 // Fills in what the file holds: 0, or a codec result saying why it couldn't.
@@ -40,9 +40,9 @@ Examination Examine(const InputFile &input, Examiner examiner) {
         if (!e.problem.empty()) return e;
         const int32_t result = examiner(input.path.c_str(), &e.info);
         if (result != 0)
-            e.problem = CodecFailureText(input.path, result);
+            e.problem = qdx::CodecFailureText(input.path, result);
         else
-            e.verdict = JudgeContainer(e.info);
+            e.verdict = qdx::JudgeContainer(e.info);
     } catch (const std::bad_alloc &) {
         e.problem = OutOfMemory;
     }
@@ -101,9 +101,9 @@ std::string StreamText(const QdxContainerInfo &info) {
     return text + (info.adler_ok ? ", ends, check value right" : ", ends, check value wrong or missing");
 }
 
-std::string StateText(const ContainerVerdict &verdict) {
+std::string StateText(const qdx::ContainerVerdict &verdict) {
     if (verdict.verdict == QDX_VERDICT_WRAPPED) return "complete; " + verdict.warning;
-    if (IsUsable(verdict)) return "complete";
+    if (qdx::IsUsable(verdict)) return "complete";
     if (verdict.verdict == QDX_VERDICT_NOT_CONTAINER) return "not a container";
     return "broken: " + verdict.reason;
 }
@@ -142,8 +142,8 @@ std::string InfoJson(const Examination &e) {
            ", \"stream_ended\": " + JsonBool(info.stream_ended) +
            ", \"check_value_ok\": " + JsonBool(info.adler_ok) +
            ", \"decoded_size\": " + std::to_string(info.decoded_size) +
-           ", \"trailer\": " + JsonBool(info.has_trailer) + ", \"state\": \"" + StateName(e.verdict.verdict) +
-           "\", \"problem\": " + JsonTextOrNull(e.verdict.reason) +
+           ", \"trailer\": " + JsonBool(info.has_trailer) + ", \"state\": \"" +
+           qdx::StateName(e.verdict.verdict) + "\", \"problem\": " + JsonTextOrNull(e.verdict.reason) +
            ", \"warning\": " + JsonTextOrNull(e.verdict.warning) + "}";
 }
 
@@ -252,8 +252,8 @@ int RunCat(const Options &options) {
         PrintProblem(input.path, OutOfMemory);
         return 1;
     }
-    const ContainerVerdict verdict = JudgeContainer(info);
-    const std::string problem = result != 0 ? CodecFailureText(input.path, result) : verdict.reason;
+    const qdx::ContainerVerdict verdict = qdx::JudgeContainer(info);
+    const std::string problem = result != 0 ? qdx::CodecFailureText(input.path, result) : verdict.reason;
     if (!problem.empty()) {
         PrintProblem(input.path, problem);
         return 1;

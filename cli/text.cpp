@@ -6,20 +6,6 @@ namespace qdxtool {
 
 const char OutOfMemory[] = "out of memory";
 
-std::string GroupedNumber(int64_t value) {
-    const bool negative = value < 0;
-    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    std::string digits;
-    int count = 0;
-    do {
-        if (count > 0 && count % 3 == 0) digits.insert(digits.begin(), ',');
-        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
-        magnitude /= 10;
-        ++count;
-    } while (magnitude > 0);
-    return negative ? "-" + digits : digits;
-}
-
 namespace {
 
 // The length of the UTF-8 sequence starting at text[i], or 0 when it is not one.

@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "container_verdict.h"
+
 namespace qdxtool {
+
+using qdx::GroupedNumber;
 
 // The reason given for a file that couldn't get the memory it needed; short
 // enough for a string to hold without asking for memory.
 extern const char OutOfMemory[];
-
-// 1234567 -> "1,234,567".
-std::string GroupedNumber(int64_t value);
 
 // `text` as a quoted JSON string. Bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(const std::string &text);

@@ -1,14 +1,14 @@
 // What the codec's verdict on a container means for people: whether its data
 // can be used, and if not why, in words; a note when it is usable with a
-// caveat.
-#ifndef QDXTOOL_CONTAINER_VERDICT_H
-#define QDXTOOL_CONTAINER_VERDICT_H
+// caveat. The window and qdxtool say the same words.
+#ifndef QDX_CONTAINER_VERDICT_H
+#define QDX_CONTAINER_VERDICT_H
 
 #include "qdx_unit.h"
 
 #include <string>
 
-namespace qdxtool {
+namespace qdx {
 
 struct ContainerVerdict {
     QdxVerdict verdict = QDX_VERDICT_NONE;
@@ -32,6 +32,9 @@ const char *StateName(QdxVerdict verdict);
 // a source that can't be read, otherwise the codec's own text for `result`.
 std::string CodecFailureText(const std::string &source, int32_t result);
 
-}  // namespace qdxtool
+// 1234567 -> "1,234,567".
+std::string GroupedNumber(int64_t value);
+
+}  // namespace qdx
 
 #endif

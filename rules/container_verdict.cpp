@@ -1,9 +1,8 @@
 #include "container_verdict.h"
 
 #include "files.h"
-#include "text.h"
 
-namespace qdxtool {
+namespace qdx {
 
 namespace {
 
@@ -73,8 +72,22 @@ const char *StateName(QdxVerdict verdict) {
     }
 }
 
-std::string CodecFailureText(const std::string &source, int32_t result) {
-    return result == QDX_ERR_SOURCE ? qdx::SourceProblem(source) : ResultText(result);
+std::string GroupedNumber(int64_t value) {
+    const bool negative = value < 0;
+    uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+    std::string digits;
+    int count = 0;
+    do {
+        if (count > 0 && count % 3 == 0) digits.insert(digits.begin(), ',');
+        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+        ++count;
+    } while (magnitude > 0);
+    return negative ? "-" + digits : digits;
 }
 
-}  // namespace qdxtool
+std::string CodecFailureText(const std::string &source, int32_t result) {
+    return result == QDX_ERR_SOURCE ? SourceProblem(source) : ResultText(result);
+}
+
+}  // namespace qdx
