@@ -58,13 +58,19 @@ QString ValueAsRead(const char *stored) {
     return CutToReadLimit(WithoutEnclosingQuotes(QString::fromUtf8(stored)));
 }
 
-bool CanWriteFileThere(const QString &file) {
-    const QFileInfo info(file);
-    const QFileInfo folder(info.absolutePath());
-    // Replacing the file means creating a new one beside it, so the folder
-    // must be writable even when the file already is.
-    if (!folder.isDir() || !folder.isWritable()) return false;
-    return !info.exists() || (info.isFile() && info.isWritable());
+// A folder new files can be made in. A folder without any write permission
+// bit counts as closed for root too, whom the access check alone would let in.
+bool TakesNewFiles(const QString &folder) {
+    const QFileInfo info(folder);
+    constexpr QFileDevice::Permissions anyWrite =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    return info.isDir() && (info.permissions() & anyWrite) && info.isWritable();
+}
+
+// The install puts a data folder beside the program's folder; a copy that has
+// one is managed by the package system and must not write beside itself.
+bool IsInstalledCopy(const QFileInfo &program) {
+    return QFileInfo(program.absolutePath() + QStringLiteral("/../share/qdx")).isDir();
 }
 
 }  // namespace
@@ -113,11 +119,17 @@ QString IniBoolText(bool value) {
 }
 
 QString DefaultSettingsPath(const QString &programFile) {
-    const QString beside = PathText(ReplaceExtension(PathBytes(programFile), ".ini"));
-    if (CanWriteFileThere(beside)) return beside;
+    const QFileInfo program(programFile);
+    const QString beside = PathText(ReplaceExtension(PathBytes(program.absoluteFilePath()), ".ini"));
     const QString userFolder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (userFolder.isEmpty()) return beside;  // nowhere better: the close will fail to write, silently
-    return userFolder + QStringLiteral("/qdx/qdx.ini");
+    const QString userFile = userFolder + QStringLiteral("/qdx/qdx.ini");
+    if (IsInstalledCopy(program)) return userFile;
+    // An existing file is read even when it can't be written; the close then
+    // leaves it as it is.
+    const QFileInfo existing(beside);
+    if (existing.exists()) return existing.isFile() ? beside : userFile;
+    return TakesNewFiles(program.absolutePath()) ? beside : userFile;
 }
 
 // SimpleIni's case-insensitive store, multi-key so that duplicate keys are

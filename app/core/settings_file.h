@@ -30,9 +30,12 @@ QString IniBoolText(bool value);
 
 // ---- Where the file lives ----
 
-// <program>.ini beside the program (its extension replaced by ".ini") when
-// that file can be written there, or created there; otherwise qdx/qdx.ini in
-// the user's configuration folder ($XDG_CONFIG_HOME, normally ~/.config).
+// An installed copy (one with <program folder>/../share/qdx/) always uses
+// qdx/qdx.ini in the user's configuration folder ($XDG_CONFIG_HOME, normally
+// ~/.config). Any other copy uses <program>.ini beside itself (its extension
+// replaced by ".ini") when that file exists, even read-only (it is then read
+// and left unwritten), or when the folder takes new files; otherwise the
+// user's file.
 QString DefaultSettingsPath(const QString &programFile);
 
 // ---- The file ----

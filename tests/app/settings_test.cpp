@@ -388,6 +388,55 @@ TEST_F(SettingsPathTest, UserConfigFolderOtherwise) {
     EXPECT_EQ(DefaultSettingsPath(folder_.filePath(QStringLiteral("bin/qdx"))), userFile);
 }
 
+// Each case builds a tree in the test folder and runs the program from it.
+TEST_F(SettingsPathTest, InstalledCopiesUseTheUsersFileOthersTheFileBesideThemselves) {
+    struct Case {
+        const char *what;
+        QStringList folders;   // made first
+        QStringList files;     // then written
+        QStringList readOnly;  // then given mode 0444 (files) or 0555 (folders)
+        const char *program;
+        const char *expected;  // "user": the user's file
+    } const cases[] = {
+        {"an installed tree: never into its bin folder",
+         {"usr/bin", "usr/share/qdx"},
+         {},
+         {},
+         "usr/bin/qdx",
+         "user"},
+        {"an installed tree with a file beside the program",
+         {"opt/bin", "opt/share/qdx"},
+         {"opt/bin/qdx.ini"},
+         {},
+         "opt/bin/qdx",
+         "user"},
+        {"a build folder", {"build/app"}, {}, {}, "build/app/qdx", "build/app/qdx.ini"},
+        {"a share folder without qdx in it", {"b/bin", "b/share"}, {}, {}, "b/bin/qdx", "b/bin/qdx.ini"},
+        {"a read-only file in a read-only folder: read there",
+         {"ro"},
+         {"ro/qdx.ini"},
+         {"ro/qdx.ini", "ro"},
+         "ro/qdx",
+         "ro/qdx.ini"},
+        {"no file and a read-only folder", {"closed"}, {}, {"closed"}, "closed/qdx", "user"},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir tree;
+        for (const QString &folder : c.folders) ASSERT_TRUE(QDir().mkpath(tree.filePath(folder)));
+        for (const QString &file : c.files) WriteBytes(tree.filePath(file), "[window]\nLeft=5\n");
+        for (const QString &path : c.readOnly)
+            ASSERT_EQ(::chmod(QFile::encodeName(tree.filePath(path)).constData(),
+                              QFileInfo(tree.filePath(path)).isDir() ? 0555 : 0444),
+                      0);
+        const QString expected = QByteArray(c.expected) == "user"
+                                     ? folder_.filePath(QStringLiteral("home-config/qdx/qdx.ini"))
+                                     : tree.filePath(QString::fromUtf8(c.expected));
+        EXPECT_EQ(DefaultSettingsPath(tree.filePath(QString::fromUtf8(c.program))), expected) << c.what;
+        for (const QString &path : c.readOnly)  // so that the tree can go
+            ::chmod(QFile::encodeName(tree.filePath(path)).constData(), 0755);
+    }
+}
+
 // ---- Recent files ----
 
 QStringList AddedInTurn(const QStringList &names) {
