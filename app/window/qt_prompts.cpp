@@ -224,26 +224,62 @@ bool IsWebAddress(const QString &text) {
     return scheme.match(text).hasMatch();
 }
 
+namespace {
+
+// Qt's file dialog reads any typed name holding a double quote as a list of
+// quoted names ("a" "b"), so `it's "q".htm` would come back as `q`. Here a
+// typed name is one name. Where several files may be chosen the list form
+// stays: the dialog writes several files picked in its view that way, and
+// takes picked files from the view, whole.
+class ExactNameFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    QStringList ChosenFiles() const {
+        return exactName_.isEmpty() ? selectedFiles() : QStringList{exactName_};
+    }
+
+    void accept() override {
+        exactName_.clear();
+        auto *edit = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString typed = edit ? edit->text() : QString();
+        if (!typed.contains(u'"') || fileMode() == QFileDialog::ExistingFiles) return QFileDialog::accept();
+        const QString whole = directory().absoluteFilePath(typed);
+        if (QFileInfo(whole).isDir()) {
+            setDirectory(whole);  // as the dialog does with a folder's name
+            edit->clear();
+            return;
+        }
+        exactName_ = whole;
+        QDialog::accept();
+    }
+
+private:
+    QString exactName_;
+};
+
+}  // namespace
+
 bool QtPrompts::OpenFiles(QWidget *owner, const FileDialogState &state, QStringList *files,
                           int *filterIndex) {
-    QFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Open") : state.title);
+    ExactNameFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Open") : state.title);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(state.multiSelect ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
     PrepareFileDialog(dialog, state);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    *files = dialog.selectedFiles();
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFiles().isEmpty()) return false;
+    *files = dialog.ChosenFiles();
     *filterIndex = ChosenFilterIndex(dialog);
     return true;
 }
 
 bool QtPrompts::SaveFile(QWidget *owner, const FileDialogState &state, QString *file, int *filterIndex) {
-    QFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Save As") : state.title);
+    ExactNameFileDialog dialog(owner, state.title.isEmpty() ? QStringLiteral("Save As") : state.title);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     PrepareFileDialog(dialog, state);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    *file = dialog.selectedFiles().first();
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenFiles().isEmpty()) return false;
+    *file = dialog.ChosenFiles().first();
     *filterIndex = ChosenFilterIndex(dialog);
     return true;
 }

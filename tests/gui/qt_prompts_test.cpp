@@ -4,9 +4,11 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
+#include <QListView>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QPushButton>
@@ -173,6 +175,82 @@ private slots:
         QCOMPARE(qdx::ChosenFilterIndex(dialog), 4);
         QCOMPARE(pick(1), QStringLiteral("page.qdx"));
         QCOMPARE(qdx::ChosenFilterIndex(dialog), 1);
+    }
+
+    // A typed name is used whole, double quotes and all. Where several files
+    // may be opened, a typed list stays a list and picked files come whole.
+    void namesComeBackExactly_data() {
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QStringList>("picked");  // in the dialog's list, before typing
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("chosen");
+        const QString quoted = QStringLiteral("it's \"q\".htm");
+        QTest::newRow("save, quotes inside") << "save" << QStringList() << quoted << QStringList{quoted};
+        QTest::newRow("save, a new name in quotes")
+            << "save" << QStringList() << "\"new\".htm" << QStringList{"\"new\".htm"};
+        QTest::newRow("save, plain") << "save" << QStringList() << "plain.htm" << QStringList{"plain.htm"};
+        QTest::newRow("open one, quotes inside")
+            << "open one" << QStringList() << quoted << QStringList{quoted};
+        QTest::newRow("open several, one picked")
+            << "open several" << QStringList{quoted} << QString() << QStringList{quoted};
+        QTest::newRow("open several, two picked")
+            << "open several" << QStringList{"a.htm", quoted} << QString() << QStringList{"a.htm", quoted};
+        QTest::newRow("open several, a list typed")
+            << "open several" << QStringList() << "\"a.htm\" \"b.htm\"" << QStringList{"a.htm", "b.htm"};
+    }
+    void namesComeBackExactly() {
+        QFETCH(QString, prompt);
+        QFETCH(QStringList, picked);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, chosen);
+        QTemporaryDir dir;
+        for (const QString &name :
+             {QStringLiteral("a.htm"), QStringLiteral("b.htm"), QStringLiteral("it's \"q\".htm")})
+            WriteBytes(dir.filePath(name), "x");
+        AnswerWhenShown(
+            [](const QDialog &dialog) { return qobject_cast<const QFileDialog *>(&dialog) != nullptr; },
+            [&](QDialog *shown) {
+                auto *dialog = static_cast<QFileDialog *>(shown);
+                if (!QTest::qWaitFor([&] { return ListedNames(*dialog, dir.path()).size() == 3; }))
+                    return shown->reject();
+                auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+                auto *model = dialog->findChild<QFileSystemModel *>();
+                for (const QString &name : picked)
+                    list->selectionModel()->select(model->index(dir.filePath(name)),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+                if (!typed.isEmpty()) {
+                    // Typed with the focus there, so the dialog's own
+                    // selection doesn't rewrite it.
+                    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                    QApplication::setActiveWindow(dialog);
+                    name->setFocus();
+                    name->setText(typed);
+                }
+                auto *buttons = dialog->findChild<QDialogButtonBox *>();
+                for (QAbstractButton *button : buttons->buttons())
+                    if (buttons->buttonRole(button) == QDialogButtonBox::AcceptRole) button->click();
+                if (dialog->isVisible()) dialog->reject();  // not accepted: fail, don't hang
+            });
+        qdx::FileDialogState state;
+        state.filter = DialogFilter;
+        state.filterIndex = 4;
+        state.fileName = dir.filePath(QStringLiteral("untitled"));
+        state.multiSelect = prompt == QLatin1String("open several");
+        qdx::QtPrompts prompts;
+        QStringList files;
+        int filterIndex = 0;
+        if (prompt == QLatin1String("save")) {
+            QString file;
+            QVERIFY(prompts.SaveFile(nullptr, state, &file, &filterIndex));
+            files = QStringList{file};
+        } else {
+            QVERIFY(prompts.OpenFiles(nullptr, state, &files, &filterIndex));
+        }
+        QStringList expected;
+        for (const QString &name : chosen) expected.append(dir.filePath(name));
+        files.sort();
+        expected.sort();
+        QCOMPARE(files, expected);
     }
 
     // Families this system lacks are shown by a stand-in; confirming keeps
