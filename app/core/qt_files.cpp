@@ -3,17 +3,104 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include "output_files.h"
 
 namespace qdx {
 
+namespace {
+
+constexpr char16_t EscapeBase = 0xDC00;  // + the byte, 0x80 to 0xFF
+
+bool IsContinuation(unsigned char byte) {
+    return (byte & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at bytes[0], or 0: no
+// overlong forms, no surrogates, nothing above U+10FFFF, nothing cut short.
+std::size_t Utf8SequenceLength(const unsigned char *bytes, std::size_t available) {
+    const unsigned char lead = bytes[0];
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || available < length || bytes[1] < low || bytes[1] > high) return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (!IsContinuation(bytes[i])) return 0;
+    return length;
+}
+
+bool IsEscapedByte(const QString &path, qsizetype i) {
+    const char16_t c = path.at(i).unicode();
+    return c >= EscapeBase + 0x80 && c <= EscapeBase + 0xFF && !(i > 0 && path.at(i - 1).isHighSurrogate());
+}
+
+// Well-formed UTF-8 as text, a byte order mark included.
+QString Utf8Text(const char *bytes, std::size_t count) {
+    QStringDecoder utf8(QStringConverter::Utf8,
+                        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return utf8(QByteArrayView(bytes, qsizetype(count)));
+}
+
+}  // namespace
+
 std::string PathBytes(const QString &path) {
-    return QFile::encodeName(path).toStdString();
+    std::string bytes;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        if (!IsEscapedByte(path, i)) continue;
+        bytes += QStringView(path).mid(start, i - start).toUtf8().toStdString();
+        bytes += static_cast<char>(path.at(i).unicode() - EscapeBase);
+        start = i + 1;
+    }
+    return bytes + QStringView(path).mid(start).toUtf8().toStdString();
 }
 
 QString PathText(const std::string &path) {
-    return QFile::decodeName(QByteArray::fromStdString(path));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(path.data());
+    QString text;
+    std::size_t start = 0;  // of the run of valid UTF-8 not yet taken
+    for (std::size_t i = 0; i < path.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes + i, path.size() - i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        text += Utf8Text(path.data() + start, i - start);
+        text += QChar(char16_t(EscapeBase + bytes[i]));
+        start = ++i;
+    }
+    return text + Utf8Text(path.data() + start, path.size() - start);
+}
+
+QStringList PathTexts(int count, const char *const arguments[]) {
+    QStringList paths;
+    for (int i = 0; i < count; ++i) paths.append(PathText(arguments[i]));
+    return paths;
+}
+
+bool HoldsForeignBytes(const QString &path) {
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (IsEscapedByte(path, i)) return true;
+    return false;
+}
+
+QString ReadablePath(const QString &path) {
+    QString readable = path;
+    for (qsizetype i = 0; i < readable.size(); ++i)
+        if (IsEscapedByte(path, i)) readable[i] = QChar(char16_t(path.at(i).unicode() - EscapeBase));
+    return readable;
 }
 
 QString CreateFreeFile(const QString &stem, const QString &suffix) {

@@ -7,14 +7,31 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <string>
 #include <string_view>
 
 namespace qdx {
 
-// A path as the bytes the file system takes (QFile::encodeName), and back.
+// A path as the bytes the file system takes, and back, exactly. Valid UTF-8
+// reads as its text (as QFile::decodeName reads it). A byte that is no part
+// of valid UTF-8 (a name written in another encoding) becomes the lone
+// surrogate U+DC80 + (byte - 0x80), which no text Qt gives out holds, and
+// PathBytes turns it back into that byte: such a name is never taken for the
+// name of another file.
 std::string PathBytes(const QString &path);
 QString PathText(const std::string &path);
+
+// The arguments of main() as paths, each by its own bytes: Qt's list of them
+// replaces bytes that aren't UTF-8.
+QStringList PathTexts(int count, const char *const arguments[]);
+
+// Whether the path holds bytes that aren't UTF-8 (see PathText). Qt's file
+// classes would open another file by such a name.
+bool HoldsForeignBytes(const QString &path);
+
+// The path for people: bytes that aren't UTF-8 shown as Latin-1 characters.
+QString ReadablePath(const QString &path);
 
 // Bytes as the shared writers take them, without a copy.
 inline std::string_view ByteView(const QByteArray &bytes) {

@@ -157,7 +157,13 @@ void TForm1::OpenBitBtnClick() {
 }
 
 void TForm1::OpenDocument(const QString &name) {
-    if (IsBlankName(name) || !PromptSaveAndClear()) return;
+    if (IsBlankName(name)) return;
+    if (qdx::HoldsForeignBytes(name)) {  // Qt would open the file of another name
+        prompts_->ShowMessage(this, MessageCaption,
+                              QStringLiteral("Cannot open file ") + qdx::ReadablePath(name));
+        return;
+    }
+    if (!PromptSaveAndClear()) return;
     OpenDialog1.fileName = name;
     const QString &file = name;
     SaveDialog1.filterIndex = FilterIndexForExt(file);

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "qdx_gui_unit.h"
+#include "qt_files.h"
 #include "settings_file.h"
 #include "standard_streams.h"
 
@@ -10,7 +11,7 @@ int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("qdx"));
 
-    QStringList arguments = QApplication::arguments();
+    QStringList arguments = qdx::PathTexts(argc, argv);
     arguments.removeFirst();  // the program itself
     TForm1 window(arguments, qdx::DefaultSettingsPath(QApplication::applicationFilePath()));
     window.show();

@@ -1,6 +1,7 @@
 // TForm1: the settings file and the Reopen submenu of recent files.
 #include "qdx_gui_unit.h"
 
+#include "qt_files.h"
 #include "settings_file.h"
 #include "windows_colour.h"
 
@@ -215,7 +216,8 @@ void TForm1::RebuildReopenMenu() {
         (*item)->deleteLater();  // it may be the item whose click led here
     }
     for (const QString &name : RecentFiles.Names()) {
-        auto *item = new QAction(QString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
+        auto *item =
+            new QAction(qdx::ReadablePath(name).replace(QLatin1Char('&'), QStringLiteral("&&")), this);
         item->setData(name);
         connect(item, &QAction::triggered, this, [this, item] { ReopenItemClick(item); });
         Reopen1->addAction(item);

@@ -144,6 +144,59 @@ private slots:
         QCOMPARE(qdx::TextLooksLikeHtml(text), html);
     }
 
+    // Names by their bytes: what isn't UTF-8 is held so that it goes back to
+    // the same bytes and is never taken for another file's name.
+    void pathsKeepTheirBytes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("foreign");
+        QTest::addColumn<QString>("readable");
+        const auto escaped = [](std::initializer_list<char16_t> units) {
+            QString text;
+            for (char16_t unit : units) text += QChar(unit);
+            return text;
+        };
+        QTest::newRow("ASCII") << QByteArray("/w/a b.htm") << QString("/w/a b.htm") << false
+                               << QString("/w/a b.htm");
+        QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9") << QString("caf\u00e9") << false
+                               << QString("caf\u00e9");
+        QTest::newRow("Latin-1") << QByteArray("caf\xe9.htm") << "caf" + escaped({0xDCE9}) + ".htm" << true
+                                 << QString("caf\u00e9.htm");
+        QTest::newRow("cut short at the end")
+            << QByteArray("a\xc3") << "a" + escaped({0xDCC3}) << true << QString("a\u00c3");
+        QTest::newRow("overlong") << QByteArray("\xc0\xaf") << escaped({0xDCC0, 0xDCAF}) << true
+                                  << QString("\u00c0\u00af");
+        QTest::newRow("a surrogate's bytes")
+            << QByteArray("\xed\xa0\x80") << escaped({0xDCED, 0xDCA0, 0xDC80}) << true
+            << QString("\u00ed\u00a0\u0080");
+        QTest::newRow("above U+10FFFF")
+            << QByteArray("\xf4\x90\x80\x80") << escaped({0xDCF4, 0xDC90, 0xDC80, 0xDC80}) << true
+            << QString("\u00f4\u0090\u0080\u0080");
+        QTest::newRow("a pair whose low half looks escaped")
+            << QByteArray("\xf0\x90\x82\x80") << escaped({0xD800, 0xDC80}) << false
+            << escaped({0xD800, 0xDC80});
+        QTest::newRow("the replacement character itself")
+            << QByteArray("\xef\xbf\xbd") << QString("\ufffd") << false << QString("\ufffd");
+        const QString byteOrderMark(QChar(0xFEFF));
+        QTest::newRow("a byte order mark first") << QByteArray(
+                                                        "\xef\xbb\xbf"
+                                                        "a")
+                                                 << byteOrderMark + "a" << false << byteOrderMark + "a";
+        QTest::newRow("a byte order mark after a foreign byte")
+            << QByteArray("\xff\xef\xbb\xbf") << escaped({0xDCFF}) + byteOrderMark << true
+            << QString(QChar(0xFF)) + byteOrderMark;
+    }
+    void pathsKeepTheirBytes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        QFETCH(bool, foreign);
+        QFETCH(QString, readable);
+        QCOMPARE(qdx::PathText(bytes.toStdString()), text);
+        QCOMPARE(QByteArray::fromStdString(qdx::PathBytes(text)), bytes);
+        QCOMPARE(qdx::HoldsForeignBytes(text), foreign);
+        QCOMPARE(qdx::ReadablePath(text), readable);
+    }
+
     void freeNamesNeverTouchExistingFiles() {
         QTemporaryDir dir;
         const QString stem = dir.filePath(QStringLiteral("page"));

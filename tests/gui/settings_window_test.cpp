@@ -14,6 +14,7 @@
 
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
+#include "qt_files.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -404,6 +405,18 @@ private slots:
         QVERIFY(written.contains("Max=0\n"));
         QVERIFY(!written.contains("Max=1"));
         QVERIFY(written.endsWith("[Files]\n0=" + kept.toUtf8() + "\n"));
+    }
+
+    void commandLineNameThatIsNotUtf8IsRefused() {
+        MakeFile(QStringLiteral("caf\ufffd.htm"));
+        const std::string name = qdx::PathBytes(Path("caf")) + "\xe9.htm";
+        const char *const arguments[] = {"qdx", name.c_str()};
+        form_ = MakeWindow(prompts_.get(), qdx::PathTexts(2, arguments).mid(1));
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTRY_COMPARE(prompts_->messages, QStringList{"Cannot open file " + Path("caf\u00e9.htm")});
+        QCOMPARE(form_->CurrentFileName, QString());
+        QVERIFY(ReopenNames(*form_).isEmpty());
     }
 
     // --- Colours -----------------------------------------------------------------------
