@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "document_text.h"
 #include "files.h"
 #include "names.h"
 #include "output_files.h"
@@ -9,10 +10,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <SimpleIni.h>
-
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 #include <utility>
 
 namespace qdx {
@@ -35,15 +36,36 @@ int DigitValue(QChar c, int base) {
     return digit < base ? digit : -1;
 }
 
+bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t';
+}
+
+QByteArray WithoutBlanks(const QByteArray &text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && IsBlankByte(text.at(first))) ++first;
+    while (last > first && IsBlankByte(text.at(last - 1))) --last;
+    return text.mid(first, last - first);
+}
+
+bool IsQuote(char c) {
+    return c == '"' || c == '\'';
+}
+
 // One pair of matching quotes around the whole value goes, as the profile
 // functions drop it; quotes inside or unmatched stay.
-QString WithoutEnclosingQuotes(QString value) {
-    if (value.size() >= 2) {
-        const QChar first = value.front();
-        if ((first == QLatin1Char('"') || first == QLatin1Char('\'')) && value.back() == first)
-            return value.mid(1, value.size() - 2);
-    }
+QByteArray WithoutEnclosingQuotes(const QByteArray &value) {
+    if (value.size() >= 2 && IsQuote(value.front()) && value.back() == value.front())
+        return value.mid(1, value.size() - 2);
     return value;
+}
+
+// The bytes as a value line holds them so that they read back unchanged:
+// quoted when reading would take blanks or a pair of quotes off them.
+QByteArray StoredForm(const QByteArray &bytes) {
+    const bool loses = !bytes.isEmpty() && (IsBlankByte(bytes.front()) || IsBlankByte(bytes.back()) ||
+                                            WithoutEnclosingQuotes(bytes).size() != bytes.size());
+    return loses ? '"' + bytes + '"' : bytes;
 }
 
 QString CutToReadLimit(QString value) {
@@ -54,9 +76,17 @@ QString CutToReadLimit(QString value) {
     return value;
 }
 
-QString ValueAsRead(const char *stored) {
-    return CutToReadLimit(WithoutEnclosingQuotes(QString::fromUtf8(stored)));
+// Values are text in the encoding a document would be read in: UTF-8 when
+// they are valid UTF-8, otherwise Latin-1, so no byte is ever replaced.
+QString ValueText(const QByteArray &bytes) {
+    return CutToReadLimit(DecodeDocument(bytes));
 }
+
+bool SameName(const QByteArray &a, const QByteArray &b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
 
 // A folder new files can be made in. A folder without any write permission
 // bit counts as closed for root too, whom the access check alone would let in.
@@ -132,13 +162,171 @@ QString DefaultSettingsPath(const QString &programFile) {
     return TakesNewFiles(program.absolutePath()) ? beside : userFile;
 }
 
-// SimpleIni's case-insensitive store, multi-key so that duplicate keys are
-// kept in file order and the first one answers.
+// The file as lines, so that whatever the program doesn't write (comments,
+// lines without "=", blank lines, line breaks, bytes in any encoding) is
+// written back as it was.
 struct SettingsFile::Store {
-    CSimpleIniA ini{/*utf8=*/true, /*multiKey=*/true, /*multiLine=*/false};
+    struct Line {
+        QByteArray text;    // without its line break
+        QByteArray ending;  // "\r\n", "\n", or "" for a last line without one
+    };
+    struct Section {
+        QByteArray name;  // between the brackets, without blanks
+        bool hasHeader = true;
+        std::vector<Line> lines;  // the header, when there is one, first
+    };
+    struct Entry {
+        QByteArray key;
+        QByteArray value;  // without blanks and enclosing quotes
+    };
 
-    Store() { ini.SetSpaces(false); }
+    QByteArray byteOrderMark;
+    QByteArray lineBreak = "\n";                            // for lines the program adds: the file's own
+    std::vector<Section> sections{Section{{}, false, {}}};  // lines before any header first
+
+    void Parse(const QByteArray &bytes);
+    QByteArray Text() const;
+
+    // A key=value line; lines starting with ';' or '#' are comments.
+    static std::optional<Entry> EntryOf(const Line &line);
+
+    // The entries of the sections called section, in file order.
+    template <typename Visit>
+    void ForEachEntry(const QByteArray &section, Visit visit) const;
+
+    std::optional<Entry> Find(const QByteArray &section, const QByteArray &key) const;
+    void Write(const QByteArray &section, const QByteArray &key, const QByteArray &value);
+    void Erase(const QByteArray &section);
+    Section *AddSection(const QByteArray &name);
+
+    static bool IsHeader(const Line &line) { return WithoutBlanks(line.text).startsWith('['); }
 };
+
+void SettingsFile::Store::Parse(const QByteArray &bytes) {
+    QByteArray text = bytes;
+    if (text.startsWith(ByteOrderMark)) {
+        byteOrderMark = ByteOrderMark;
+        text.remove(0, ByteOrderMark.size());
+    }
+    bool lineBreakSeen = false;
+    for (qsizetype start = 0; start < text.size();) {
+        const qsizetype newline = text.indexOf('\n', start);
+        const qsizetype end = newline < 0 ? text.size() : newline;
+        const bool crlf = end > start && text.at(end - 1) == '\r';
+        Line line{text.mid(start, end - start - (crlf ? 1 : 0)),
+                  newline < 0 ? QByteArray() : QByteArray(crlf ? "\r\n" : "\n")};
+        if (!lineBreakSeen && !line.ending.isEmpty()) {
+            lineBreak = line.ending;
+            lineBreakSeen = true;
+        }
+        if (IsHeader(line)) {
+            const QByteArray trimmed = WithoutBlanks(line.text);
+            const qsizetype close = trimmed.indexOf(']');
+            sections.push_back(Section{WithoutBlanks(trimmed.mid(1, close < 0 ? -1 : close - 1)), true, {}});
+        }
+        sections.back().lines.push_back(std::move(line));
+        start = end + 1;
+    }
+}
+
+QByteArray SettingsFile::Store::Text() const {
+    QByteArray text = byteOrderMark;
+    for (const Section &section : sections)
+        for (const Line &line : section.lines)
+            text += line.text + (line.ending.isEmpty() ? lineBreak : line.ending);
+    // The last line ends as it did in the file.
+    const Line *last = nullptr;
+    for (const Section &section : sections)
+        if (!section.lines.empty()) last = &section.lines.back();
+    if (last && last->ending.isEmpty()) text.chop(lineBreak.size());
+    return text;
+}
+
+std::optional<SettingsFile::Store::Entry> SettingsFile::Store::EntryOf(const Line &line) {
+    const QByteArray trimmed = WithoutBlanks(line.text);
+    if (trimmed.startsWith(';') || trimmed.startsWith('#') || IsHeader(line)) return std::nullopt;
+    const qsizetype equals = trimmed.indexOf('=');
+    if (equals < 0) return std::nullopt;
+    return Entry{WithoutBlanks(trimmed.left(equals)),
+                 WithoutEnclosingQuotes(WithoutBlanks(trimmed.mid(equals + 1)))};
+}
+
+template <typename Visit>
+void SettingsFile::Store::ForEachEntry(const QByteArray &section, Visit visit) const {
+    for (const Section &each : sections)
+        if (each.hasHeader && SameName(each.name, section))
+            for (const Line &line : each.lines)
+                if (const auto entry = EntryOf(line)) visit(*entry);
+}
+
+// Of duplicate keys the first counts, in whichever section of that name.
+std::optional<SettingsFile::Store::Entry> SettingsFile::Store::Find(const QByteArray &section,
+                                                                    const QByteArray &key) const {
+    std::optional<Entry> found;
+    ForEachEntry(section, [&](const Entry &entry) {
+        if (!found && SameName(entry.key, key)) found = entry;
+    });
+    return found;
+}
+
+// The first line of the key takes the new value and any later ones go; a new
+// key follows the last entry of the section's last copy; a new section comes
+// at the end, after two blank lines.
+void SettingsFile::Store::Write(const QByteArray &section, const QByteArray &key, const QByteArray &value) {
+    const Line written{key + '=' + StoredForm(value), lineBreak};
+    bool replaced = false;
+    Section *last = nullptr;
+    for (Section &each : sections) {
+        if (!each.hasHeader || !SameName(each.name, section)) continue;
+        last = &each;
+        auto &lines = each.lines;
+        for (auto line = lines.begin(); line != lines.end();) {
+            const auto entry = EntryOf(*line);
+            if (!entry || !SameName(entry->key, key)) {
+                ++line;
+            } else if (replaced) {
+                line = lines.erase(line);
+            } else {
+                line->text = written.text;
+                replaced = true;
+                ++line;
+            }
+        }
+    }
+    if (replaced) return;
+    if (!last) last = AddSection(section);
+    auto &lines = last->lines;
+    auto place =
+        std::find_if(lines.begin(), lines.end(), [](const Line &line) { return IsHeader(line); }) + 1;
+    for (auto line = place; line != lines.end(); ++line)
+        if (EntryOf(*line)) place = line + 1;
+    lines.insert(place, written);
+}
+
+// Two blank lines before the header, counting those the file ends with.
+SettingsFile::Store::Section *SettingsFile::Store::AddSection(const QByteArray &name) {
+    int blankLines = 0;
+    bool empty = true;
+    for (auto section = sections.rbegin(); section != sections.rend() && empty; ++section)
+        for (auto line = section->lines.rbegin(); line != section->lines.rend() && empty; ++line) {
+            if (WithoutBlanks(line->text).isEmpty())
+                ++blankLines;
+            else
+                empty = false;
+        }
+    Section added{name, true, {}};
+    if (!empty) added.lines.assign(std::max(0, 2 - blankLines), Line{{}, lineBreak});
+    added.lines.push_back(Line{'[' + name + ']', lineBreak});
+    sections.push_back(std::move(added));
+    return &sections.back();
+}
+
+void SettingsFile::Store::Erase(const QByteArray &section) {
+    sections.erase(
+        std::remove_if(sections.begin(), sections.end(),
+                       [&](const Section &each) { return each.hasHeader && SameName(each.name, section); }),
+        sections.end());
+}
 
 SettingsFile::SettingsFile(QString path) : path_(std::move(path)), store_(std::make_unique<Store>()) {}
 
@@ -151,19 +339,19 @@ bool SettingsFile::Load() {
     if (!file.exists()) return true;
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError &&
-            store_->ini.LoadData(bytes.constData(), size_t(bytes.size())) >= 0)
+        if (file.error() == QFileDevice::NoError) {
+            store_->Parse(bytes);
             return true;
+        }
     }
-    store_ = std::make_unique<Store>();
     loadFailed_ = true;
     return false;
 }
 
 QString SettingsFile::ReadString(const QString &section, const QString &key,
                                  const QString &defaultValue) const {
-    const char *stored = store_->ini.GetValue(section.toUtf8().constData(), key.toUtf8().constData());
-    return stored ? ValueAsRead(stored) : defaultValue;
+    const auto entry = store_->Find(section.toUtf8(), key.toUtf8());
+    return entry ? ValueText(entry->value) : defaultValue;
 }
 
 // A missing key reads as "", which no number parses: the default then.
@@ -176,24 +364,23 @@ bool SettingsFile::ReadBool(const QString &section, const QString &key, bool def
 }
 
 QVector<IniEntry> SettingsFile::ReadSection(const QString &section) const {
-    const CSimpleIniA::TKeyVal *entries = store_->ini.GetSection(section.toUtf8().constData());
-    if (!entries) return {};
-    // The store orders keys by name; the load order puts them back in file order.
-    std::vector<std::pair<int, IniEntry>> ordered;
-    for (const auto &[key, value] : *entries)
-        ordered.push_back({key.nOrder, IniEntry{QString::fromUtf8(key.pItem), ValueAsRead(value)}});
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
     QVector<IniEntry> result;
-    result.reserve(int(ordered.size()));
-    for (auto &entry : ordered) result.push_back(std::move(entry.second));
+    store_->ForEachEntry(section.toUtf8(), [&result](const Store::Entry &entry) {
+        result.push_back(IniEntry{DecodeDocument(entry.key), ValueText(entry.value), entry.value});
+    });
     return result;
 }
 
+// A value that reads as it would be written keeps its line, and so its bytes
+// and its spelling.
 void SettingsFile::WriteString(const QString &section, const QString &key, const QString &value) {
-    // Replaces every value of a duplicated key in the place of the first one.
-    store_->ini.SetValue(section.toUtf8().constData(), key.toUtf8().constData(), value.toUtf8().constData(),
-                         nullptr, /*forceReplace=*/true);
+    const auto entry = store_->Find(section.toUtf8(), key.toUtf8());
+    if (entry && ValueText(entry->value) == value) return;
+    WriteBytes(section, key, value.toUtf8());
+}
+
+void SettingsFile::WriteBytes(const QString &section, const QString &key, const QByteArray &value) {
+    store_->Write(section.toUtf8(), key.toUtf8(), value);
 }
 
 void SettingsFile::WriteInteger(const QString &section, const QString &key, int32_t value) {
@@ -205,15 +392,13 @@ void SettingsFile::WriteBool(const QString &section, const QString &key, bool va
 }
 
 void SettingsFile::EraseSection(const QString &section) {
-    store_->ini.Delete(section.toUtf8().constData(), nullptr);
+    store_->Erase(section.toUtf8());
 }
 
 bool SettingsFile::Save() {
     if (loadFailed_) return false;
-    std::string text;
-    if (store_->ini.Save(text, /*addSignature=*/false) < 0) return false;
     if (CreateFolders(PathBytes(QFileInfo(path_).absolutePath())).has_value()) return false;
-    return SaveFileAtomically(PathBytes(path_), text);
+    return SaveFileAtomically(PathBytes(path_), ByteView(store_->Text()));
 }
 
 }  // namespace qdx

@@ -4,6 +4,7 @@
 #ifndef QDX_SETTINGS_FILE_H
 #define QDX_SETTINGS_FILE_H
 
+#include <QByteArray>
 #include <QString>
 #include <QVector>
 #include <cstdint>
@@ -43,6 +44,7 @@ QString DefaultSettingsPath(const QString &programFile);
 struct IniEntry {
     QString key;
     QString value;
+    QByteArray bytes;  // the value as the file holds it, not cut; for names, which are bytes
 };
 
 // Longest string a read delivers, in UTF-16 units; longer values are cut.
@@ -50,12 +52,15 @@ constexpr int MaxIniStringLength = 2047;
 
 // Section and key names compare without regard to (ASCII) case. A value is the
 // text after the first "=" on its line, without surrounding blanks and without
-// one pair of enclosing quotes ("..." or '...'); of duplicate keys the first
-// counts. Lines starting with ';' or '#' are comments.
+// one pair of enclosing quotes ("..." or '...'), read as UTF-8 when it is
+// valid UTF-8 and as Latin-1 otherwise; of duplicate keys the first counts.
+// Lines starting with ';' or '#' are comments.
 //
 // The object keeps what Load() read until the next Load(); the writes change
 // that copy, and Save() writes it out whole, replacing the file at once, so a
-// crash or a full disk never leaves a half-written file.
+// crash or a full disk never leaves a half-written file. Every line the
+// writes don't change is written back byte for byte: comments, lines without
+// "=", blank lines, line breaks and values in any encoding.
 class SettingsFile {
 public:
     // Touches nothing on disk.
@@ -81,7 +86,13 @@ public:
     // empty for a missing section.
     QVector<IniEntry> ReadSection(const QString &section) const;
 
+    // Sets the first line of the key (removing any later ones), or adds the
+    // key after the section's last entry, or the section at the end. A value
+    // that reads as it is written keeps its line unchanged. Written as UTF-8,
+    // quoted where reading would otherwise change it.
     void WriteString(const QString &section, const QString &key, const QString &value);
+    // The same with the value's bytes as they are.
+    void WriteBytes(const QString &section, const QString &key, const QByteArray &value);
     void WriteInteger(const QString &section, const QString &key, int32_t value);
     void WriteBool(const QString &section, const QString &key, bool value);
 

@@ -122,11 +122,12 @@ void TForm1::ReadEditorFont() {
     SetEditorFont(font);
 }
 
-// Every entry of the section counts, whatever its key; empty ones don't.
+// Every entry of the section counts, whatever its key; empty ones don't. A
+// name is its bytes, in whatever encoding they were written.
 QStringList TForm1::StoredRecentFileNames() const {
     QStringList names;
     for (const qdx::IniEntry &entry : IniFile->ReadSection(FilesSection))
-        if (!entry.value.isEmpty()) names.append(entry.value);
+        if (!entry.bytes.isEmpty()) names.append(qdx::PathText(entry.bytes.toStdString()));
     return names;
 }
 
@@ -187,7 +188,9 @@ void TForm1::WriteRecentFiles() {
     IniFile->EraseSection(FilesSection);
     for (const QString &name : stored) RecentFiles.Add(name);
     const int count = std::min(RecentFiles.Count(), StoredRecentFiles);
-    for (int k = 0; k < count; ++k) IniFile->WriteString(FilesSection, QString::number(k), RecentFiles.At(k));
+    for (int k = 0; k < count; ++k)
+        IniFile->WriteBytes(FilesSection, QString::number(k),
+                            QByteArray::fromStdString(qdx::PathBytes(RecentFiles.At(k))));
 }
 
 // --- The editor font ----------------------------------------------------------

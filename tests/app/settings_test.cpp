@@ -272,11 +272,8 @@ TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace) {
     ASSERT_TRUE(ini.Save());
     EXPECT_EQ(ReadBytes(path_), QByteArray("; kept\n"
                                            "\n"
-                                           "\n"
                                            "[Other]\n"
                                            "note=stays\n"
-                                           "\n"
-                                           "\n"
                                            "[WINDOW]\n"
                                            "Left=11\n"
                                            "Top=7\n"
@@ -290,6 +287,82 @@ TEST_F(SettingsFileTest, RewritingKeepsOtherContentAndReplacesValuesInPlace) {
     ASSERT_TRUE(again.Load());
     EXPECT_EQ(again.ReadInteger("window", "left", 0), 11);
     EXPECT_EQ(again.ReadSection("files").size(), 1);
+}
+
+// What the program doesn't change goes back byte for byte: comments and
+// lines without "=" anywhere, CR LF, spelling, quotes, blanks, a value that
+// isn't UTF-8, a missing final line break; values written as they read stay.
+TEST_F(SettingsFileTest, UnchangedLinesAreWrittenBackByteForByte) {
+    const QByteArray latin1Name = "/tmp/caf\xe9.qdx";
+    WriteBytes(path_, HandWritten +
+                          "[other]\r\n; about this\r\nname=Schriftgr\xf6\xdf"
+                          "e\r\nloose text");
+    SettingsFile ini(path_);
+    ASSERT_TRUE(ini.Load());
+    EXPECT_EQ(ini.ReadString("other", "name", ""), QString::fromLatin1("Schriftgr\xf6\xdf"
+                                                                       "e"));
+    for (const IniEntry &entry : ini.ReadSection("editor")) ini.WriteString("editor", entry.key, entry.value);
+    ini.WriteString("other", "name", ini.ReadString("other", "name", ""));
+    ini.WriteInteger("window", "left", 30);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(path_), HandWritten +
+                                    "[other]\r\n; about this\r\nname=Schriftgr\xf6\xdf"
+                                    "e\r\nloose text");
+
+    ini.WriteInteger("window", "top", 9);
+    ini.WriteString("other", "added", QString::fromLatin1("\xe9"));
+    ASSERT_TRUE(ini.Save());
+    QByteArray changed = HandWritten +
+                         "[other]\r\n; about this\r\nname=Schriftgr\xf6\xdf"
+                         "e\r\nadded=\xc3\xa9\r\nloose text";
+    changed.replace("top=$20\r\n", "top=9\r\n");
+    EXPECT_EQ(ReadBytes(path_), changed);
+}
+
+TEST_F(SettingsFileTest, ValuesThatAreNotUtf8ReadAsLatin1AndKeepTheirBytes) {
+    WriteBytes(path_, "[Files]\n0=/tmp/caf\xe9.qdx\n1=\"/tmp/caf\xc3\xa9.qdx\"\n2=/tmp/half\xc3.qdx\n");
+    SettingsFile ini(path_);
+    ASSERT_TRUE(ini.Load());
+    const QVector<IniEntry> files = ini.ReadSection("files");
+    ASSERT_EQ(files.size(), 3);
+    EXPECT_EQ(files[0].value, QString::fromLatin1("/tmp/caf\xe9.qdx"));
+    EXPECT_EQ(files[0].bytes, QByteArray("/tmp/caf\xe9.qdx"));
+    EXPECT_EQ(files[1].value, QString::fromUtf8("/tmp/caf\xc3\xa9.qdx"));
+    EXPECT_EQ(files[1].bytes, QByteArray("/tmp/caf\xc3\xa9.qdx"));
+    EXPECT_EQ(files[2].value, QString::fromLatin1("/tmp/half\xc3.qdx"));
+
+    ini.EraseSection("files");
+    for (int k = 0; k < 3; ++k) ini.WriteBytes("Files", QString::number(k), files[k].bytes);
+    ASSERT_TRUE(ini.Save());
+    EXPECT_EQ(ReadBytes(path_), "[Files]\n0=/tmp/caf\xe9.qdx\n1=/tmp/caf\xc3\xa9.qdx\n2=/tmp/half\xc3.qdx\n");
+}
+
+// A value is quoted where reading would otherwise take blanks or quotes off.
+TEST_F(SettingsFileTest, ValuesReadBackAsWritten) {
+    const char *const values[] = {" lead", "trail ", "\"q\"", "'s'", "\"", "it's \"q\".htm", "a=b", "", "\t"};
+    SettingsFile ini(path_);
+    ASSERT_TRUE(ini.Load());
+    for (int k = 0; k < int(std::size(values)); ++k)
+        ini.WriteString("s", QString::number(k), QString::fromUtf8(values[k]));
+    ASSERT_TRUE(ini.Save());
+    SettingsFile again(path_);
+    ASSERT_TRUE(again.Load());
+    for (int k = 0; k < int(std::size(values)); ++k)
+        EXPECT_EQ(again.ReadString("s", QString::number(k), "<missing>"), QString::fromUtf8(values[k]))
+            << "value \"" << values[k] << "\"";
+}
+
+// The close rebuilds the last section every time: the file must not grow.
+TEST_F(SettingsFileTest, RebuildingASectionAgainChangesNothing) {
+    WriteBytes(path_, "[window]\nLeft=1");
+    for (int run = 0; run < 3; ++run) {
+        SettingsFile ini(path_);
+        ASSERT_TRUE(ini.Load());
+        ini.EraseSection("Files");
+        ini.WriteString("Files", "0", "/x");
+        ASSERT_TRUE(ini.Save());
+        EXPECT_EQ(ReadBytes(path_), QByteArray("[window]\nLeft=1\n\n\n[Files]\n0=/x\n")) << "run " << run;
+    }
 }
 
 TEST_F(SettingsFileTest, SaveCreatesTheMissingFolder) {

@@ -95,8 +95,8 @@ private slots:
     }
 
     // Mixed case, blanks, hexadecimal, a word where a number belongs, keys of
-    // any name under Files and an empty entry; the close then writes the same
-    // settings back in the program's own form.
+    // any name under Files and an empty entry; the close then writes what
+    // changed in the program's own form and keeps the rest as it was.
     void handWrittenFileIsReadAndWrittenBack() {
         const QString a = Path(QStringLiteral("a.htm")), b = Path(QStringLiteral("B.htm")),
                       c = Path(QStringLiteral("c.htm"));
@@ -136,31 +136,30 @@ private slots:
 
         form_->close();
         QCOMPARE(ReadBytes(Ini()),
-                 "[WINDOW]\n"
-                 "Left=30\n"
-                 "Top=40\n"
-                 "Width=410\n"
-                 "Height=280\n"
-                 "Max=0\n"
-                 "\n\n"
-                 "[Editor]\n"
-                 "fontname=Courier New\n"
-                 "fontsize=9\n"
-                 "fontcolor=255\n"
-                 "fontstyle.italic=1\n"
-                 "fontstyle.bold=0\n"
-                 "fontstyle.underline=0\n"
-                 "fontstyle.strikeout=0\n"
-                 "\n\n"
-                 "[Files]\n"
+                 "[WINDOW]\r\n"
+                 "LEFT = 30\r\n"
+                 "Top=40\r\n"
+                 "Width=410\r\n"
+                 "Height=280\r\n"
+                 "Max=0\r\n"
+                 "[Editor]\r\n"
+                 "FontName=Courier New\r\n"
+                 "fontsize=9\r\n"
+                 "fontcolor=255\r\n"
+                 "fontstyle.italic=1\r\n"
+                 "fontstyle.bold=0\r\n"
+                 "fontstyle.underline=0\r\n"
+                 "fontstyle.strikeout=0\r\n"
+                 "\r\n\r\n"
+                 "[Files]\r\n"
                  "0=" +
                      a.toUtf8() +
-                     "\n"
+                     "\r\n"
                      "1=" +
                      b.toUtf8() +
-                     "\n"
+                     "\r\n"
                      "2=" +
-                     c.toUtf8() + "\n");
+                     c.toUtf8() + "\r\n");
     }
 
     // A size larger than the whole desktop is reduced to it; a position is
@@ -405,6 +404,48 @@ private slots:
         QVERIFY(written.contains("Max=0\n"));
         QVERIFY(!written.contains("Max=1"));
         QVERIFY(written.endsWith("[Files]\n0=" + kept.toUtf8() + "\n"));
+    }
+
+    // The close keeps what it doesn't rebuild: comments and lines without "="
+    // outside the Files section, and values it only reads.
+    void closeKeepsWhatTheProgramDoesNotWrite() {
+        const QByteArray kept =
+            "; written by hand\n"
+            "[window]\n"
+            "; where the window was\n"
+            "Left=1\n"
+            "a line without an equals sign\n"
+            "[editor]\n"
+            "# the font\n"
+            "fontname=MS Sans Serif\n"
+            "[mine]\n"
+            "colour=caf\xe9\n";
+        WriteBytes(Ini(),
+                   kept + "[Files]\n; dropped with the section\n0=" + Path("gone.htm").toUtf8() + "\n");
+        StartWindow();
+        form_->close();
+        const QByteArray written = ReadBytes(Ini());
+        for (const QByteArray &line : kept.split('\n'))
+            QVERIFY2(written.contains(line + '\n'), line.constData());
+        QVERIFY(written.endsWith("[Files]\n0=" + Path("gone.htm").toUtf8() + "\n"));
+    }
+
+    // A name stored in another encoding is not a name Qt can open: the menu
+    // shows it readably, a click refuses it rather than open the file Qt's
+    // reading of it names, and the close writes its bytes back unchanged.
+    void nameThatIsNotUtf8IsRefusedAndKeptByteForByte() {
+        const QByteArray stored = QFile::encodeName(Path("caf")) + "\xe9.htm";
+        MakeFile(QStringLiteral("caf\ufffd.htm"));  // where a lossy reading of the name leads
+        MakeFile(QStringLiteral("caf\u00e9.htm"));
+        WriteBytes(Ini(), "[Files]\n0=" + stored + "\n");
+        StartWindow();
+        QCOMPARE(ReopenCaptions(*form_), QStringList{Path("caf\u00e9.htm")});
+        form_->Reopen1->actions().constFirst()->trigger();
+        QCOMPARE(prompts_->messages, QStringList{"Cannot open file " + Path("caf\u00e9.htm")});
+        QCOMPARE(form_->CurrentFileName, QString());
+        QVERIFY(form_->RichEdit1->document()->isEmpty());
+        form_->close();
+        QCOMPARE(ReadBytes(Ini()).right(stored.size() + 11), "[Files]\n0=" + stored + "\n");
     }
 
     void commandLineNameThatIsNotUtf8IsRefused() {
