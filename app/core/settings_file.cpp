@@ -10,9 +10,15 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 #include <utility>
 
@@ -399,6 +405,42 @@ bool SettingsFile::Save() {
     if (loadFailed_) return false;
     if (CreateFolders(PathBytes(QFileInfo(path_).absolutePath())).has_value()) return false;
     return SaveFileAtomically(PathBytes(path_), ByteView(store_->Text()));
+}
+
+namespace {
+
+// The lock file may have been removed by the holder before this one got its
+// lock: then this one locks a file nobody else will see, and tries again.
+bool IsStillNamed(int descriptor, const std::string &path) {
+    struct stat held, named;
+    return ::fstat(descriptor, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
+SettingsFileLock::SettingsFileLock(const QString &settingsPath, std::chrono::milliseconds patience)
+    : path_(PathBytes(settingsPath) + ".lock") {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    CreateFolders(PathBytes(QFileInfo(settingsPath).absolutePath()));
+    for (;;) {
+        const int descriptor = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0) return;
+        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(descriptor, path_)) {
+            descriptor_ = descriptor;
+            return;
+        }
+        ::close(descriptor);
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Removed while still locked, so no one locks the file on its way out.
+SettingsFileLock::~SettingsFileLock() {
+    if (!Held()) return;
+    ::unlink(path_.c_str());
+    ::close(descriptor_);
 }
 
 }  // namespace qdx

@@ -7,8 +7,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QVector>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qdx {
 
@@ -109,6 +111,27 @@ private:
     QString path_;
     std::unique_ptr<Store> store_;
     bool loadFailed_ = false;
+};
+
+// Holds the lock file <settings file>.lock while it lives, so that the read,
+// merge and write of two copies closing at once happen one after the other.
+// Another holder is waited for at most `patience`; after that, or when no
+// lock file can be made (a read-only folder), it goes on without the lock
+// (Held() false): settings written unmerged are better than none, and a copy
+// that hangs must not hang the others. A holder that dies loses the lock.
+class SettingsFileLock {
+public:
+    explicit SettingsFileLock(const QString &settingsPath,
+                              std::chrono::milliseconds patience = std::chrono::seconds(3));
+    ~SettingsFileLock();
+    SettingsFileLock(const SettingsFileLock &) = delete;
+    SettingsFileLock &operator=(const SettingsFileLock &) = delete;
+
+    bool Held() const { return descriptor_ >= 0; }
+
+private:
+    std::string path_;
+    int descriptor_ = -1;
 };
 
 }  // namespace qdx

@@ -141,9 +141,11 @@ void TForm1::ReadRecentFiles() {
 // --- Writing, while the window closes ---------------------------------------
 
 // The file is read afresh (another copy may have written it since), changed,
-// and replaced whole; when it can't be written nothing of it changes.
+// and replaced whole, all under the lock that other copies closing take too;
+// when it can't be written nothing of it changes.
 void TForm1::WriteSettings() {
     if (!IniFile) return;  // already written by an earlier close
+    const qdx::SettingsFileLock otherCopiesWait(IniFile->Path());
     IniFile->Load();
     WriteWindowPlacement();
     WriteEditorFont();

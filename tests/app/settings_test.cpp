@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <climits>
+#include <future>
+#include <thread>
 
 using namespace qdx;
 
@@ -422,6 +425,52 @@ TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges) {
     ASSERT_TRUE(mine.Load());
     ASSERT_EQ(mine.ReadSection("Files").size(), 1);
     EXPECT_EQ(mine.ReadSection("Files").at(0).value, QStringLiteral("/from/other/copy"));
+}
+
+// ---- Two copies closing at once ----
+
+// A close's read, merge and write of the recent files; pauseUnderLock stands
+// for a slow disk between reading and writing.
+void AddRecentName(const QString &path, const QByteArray &name, std::chrono::milliseconds pauseUnderLock,
+                   std::promise<void> *locked = nullptr) {
+    const SettingsFileLock lock(path);
+    if (locked) locked->set_value();
+    SettingsFile ini(path);
+    ini.Load();
+    QVector<QByteArray> names;
+    for (const IniEntry &entry : ini.ReadSection("Files")) names.push_back(entry.bytes);
+    names.push_back(name);
+    std::this_thread::sleep_for(pauseUnderLock);
+    ini.EraseSection("Files");
+    for (int k = 0; k < names.size(); ++k) ini.WriteBytes("Files", QString::number(k), names[k]);
+    ini.Save();
+}
+
+TEST_F(SettingsFileTest, TwoCopiesClosingAtOnceBothKeepTheirNames) {
+    WriteBytes(path_, "[window]\n; mine\nLeft=1\n[Files]\n0=/first\n");
+    std::promise<void> locked;
+    std::future<void> firstHoldsTheLock = locked.get_future();
+    std::thread slowCopy(AddRecentName, path_, "/slow", std::chrono::milliseconds(300), &locked);
+    firstHoldsTheLock.wait();
+    AddRecentName(path_, "/quick", std::chrono::milliseconds(0));
+    slowCopy.join();
+    EXPECT_EQ(ReadBytes(path_),
+              QByteArray("[window]\n; mine\nLeft=1\n\n\n[Files]\n0=/first\n1=/slow\n2=/quick\n"));
+    EXPECT_FALSE(QFile::exists(path_ + ".lock"));
+}
+
+// A copy that hangs holding the lock delays the others only so long; a
+// folder where no lock file can be made doesn't stop the close either.
+TEST_F(SettingsFileTest, TheLockIsWaitedForOnlySoLong) {
+    const SettingsFileLock hung(path_);
+    ASSERT_TRUE(hung.Held());
+    const auto start = std::chrono::steady_clock::now();
+    const SettingsFileLock waiting(path_, std::chrono::milliseconds(100));
+    EXPECT_FALSE(waiting.Held());
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    WriteBytes(PathOf("file"), "x");
+    EXPECT_FALSE(SettingsFileLock(PathOf("file/qdx.ini"), std::chrono::milliseconds(0)).Held());
 }
 
 // ---- Where the file lives ----

@@ -9,12 +9,16 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#include <chrono>
 #include <climits>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "gui_test_registry.h"
 #include "qdx_gui_unit.h"
 #include "qt_files.h"
+#include "settings_file.h"
 #include "scripted_prompts.h"
 #include "test_files.h"
 #include "window_fixture.h"
@@ -458,6 +462,28 @@ private slots:
         QTRY_COMPARE(prompts_->messages, QStringList{"Cannot open file " + Path("caf\u00e9.htm")});
         QCOMPARE(form_->CurrentFileName, QString());
         QVERIFY(ReopenNames(*form_).isEmpty());
+    }
+
+    // Another copy closing at the same moment holds the lock while it writes
+    // its recent files; this close waits for it and merges them.
+    void closeWaitsForAnotherCopysCloseAndMerges() {
+        const QString mine = MakeFile(QStringLiteral("mine.htm"));
+        const QString theirs = Path(QStringLiteral("theirs.htm"));
+        StartWindow();
+        form_->OpenDocument(mine);
+        std::promise<void> locked;
+        std::thread otherCopy([&] {
+            const qdx::SettingsFileLock lock(Ini());
+            locked.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            QFile file(Ini());  // no test macros off the test's thread
+            if (file.open(QIODevice::WriteOnly)) file.write("[Files]\n0=" + theirs.toUtf8() + "\n");
+        });
+        locked.get_future().wait();
+        form_->close();
+        otherCopy.join();
+        QVERIFY(ReadBytes(Ini()).endsWith("[Files]\n0=" + mine.toUtf8() + "\n1=" + theirs.toUtf8() + "\n"));
+        QVERIFY(!QFile::exists(Ini() + QStringLiteral(".lock")));
     }
 
     // --- Colours -----------------------------------------------------------------------
