@@ -231,7 +231,7 @@ TEST_F(SettingsFileTest, Utf8ValuesAndByteOrderMarkRead) {
 
 // ---- Writing ----
 
-// SimpleIni's layout: key=value lines, two blank lines between sections.
+// A new file: key=value lines, two blank lines between sections.
 TEST_F(SettingsFileTest, WritingANewFileGivesPlainKeyValueLines) {
     SettingsFile ini(path_);
     ASSERT_TRUE(ini.Load());
