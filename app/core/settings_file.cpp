@@ -1,5 +1,6 @@
 #include "settings_file.h"
 
+#include "environment.h"
 #include "files.h"
 #include "names.h"
 #include "output_files.h"
@@ -201,7 +202,7 @@ bool SettingsFile::Save() {
     std::string text;
     if (store_->ini.Save(text, /*addSignature=*/false) < 0) return false;
     if (CreateFolders(PathBytes(QFileInfo(path_).absolutePath())).has_value()) return false;
-    return SaveFileAtomically(PathBytes(path_), text);
+    return SaveFileAtomically(PathBytes(path_), text, PathBytes(GetTempFolder()));
 }
 
 }  // namespace qdx
