@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -644,6 +645,64 @@ private slots:
         if (linked) files << QStringLiteral("other-name");
         files.sort();
         QCOMPARE(Files(), files);  // no temporary or backup left behind
+    }
+
+    // A writable file in a folder the saver may not write is saved all the
+    // same, plain and as a container: the window runs as another user, and
+    // its temporary folder keeps nothing afterwards. Root only.
+    void saveIntoAFolderTheUserCantWrite_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << 2 << "doc.htm";
+        QTest::newRow("container") << 1 << "doc.qdx";
+    }
+    void saveIntoAFolderTheUserCantWrite() {
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        const QString lockedFolder = qEnvironmentVariable("QDX_TEST_LOCKED_FOLDER");
+        if (!lockedFolder.isEmpty()) {  // the other user's side
+            form_->RichEdit1->setPlainText(QStringLiteral("<html>saved</html>"));
+            form_->SetModified(true);
+            prompts_->AnswerSave(QDir(lockedFolder).filePath(name), filter);
+            form_->SaveBitBtnClick();
+            QCOMPARE(prompts_->messages, QStringList());
+            return;
+        }
+        if (::geteuid() != 0) QSKIP("needs root, to save as another user");
+        const auto makeFolder = [this](const char *name, mode_t mode) {
+            const QString folder = Path(QString::fromLatin1(name));
+            return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder), mode) == 0;
+        };
+        QVERIFY(::chmod(QFile::encodeName(dir_->path()), 0755) == 0);
+        QVERIFY(makeFolder("locked", 0755) && makeFolder("spare", 0777) && makeFolder("home", 0777));
+        const QString target = MakeFile(QStringLiteral("locked/") + name, "the old file");
+        QVERIFY(::chmod(QFile::encodeName(target), 0666) == 0);
+        const QString copy = Path(QStringLiteral("gui_tests"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QDX_TEST_LOCKED_FOLDER"), Path(QStringLiteral("locked")));
+        environment.insert(QStringLiteral("TEMP"), Path(QStringLiteral("spare")));
+        environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=4244"), QStringLiteral("--regid=4244"),
+                     QStringLiteral("--clear-groups"), copy, QStringLiteral("WindowTest"),
+                     QStringLiteral("saveIntoAFolderTheUserCantWrite:") + QTest::currentDataTag()});
+        QVERIFY(other.waitForFinished(60000));
+        QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+                 other.readAllStandardOutput().constData());
+
+        QCOMPARE(filter == 1 ? Unpacked(target) : ReadBytes(target), QByteArray("<html>saved</html>"));
+        QCOMPARE(QFileInfo(target).ownerId(), 0u);
+        QCOMPARE(ModeOf(target), 0666u);
+        QCOMPARE(QDir(Path(QStringLiteral("locked")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{name});
+        QCOMPARE(QDir(Path(QStringLiteral("spare")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void saveThroughALinkUpdatesTheLinkedFile() {
