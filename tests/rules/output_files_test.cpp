@@ -320,9 +320,9 @@ protected:
         fs::permissions(Path("spare"), fs::perms::all);
     }
 
-    void WriteOwned(const std::string &name, mode_t mode) const {
+    void WriteOwned(const std::string &name, mode_t mode, uid_t owner = Alice) const {
         Write(name, "old");
-        ASSERT_EQ(::chown(Path(name).c_str(), Alice, Staff), 0);
+        ASSERT_EQ(::chown(Path(name).c_str(), owner, Staff), 0);
         ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
     }
 
@@ -355,11 +355,12 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    void ExpectKept(const std::string &name, mode_t mode, const std::string &context) const {
+    void ExpectKept(const std::string &name, mode_t mode, const std::string &context,
+                    uid_t owner = Alice) const {
         struct stat info;
         ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0) << context;
         EXPECT_EQ(Read(name), "new") << context;
-        EXPECT_EQ(info.st_uid, Alice) << context;
+        EXPECT_EQ(info.st_uid, owner) << context;
         EXPECT_EQ(info.st_gid, Staff) << context;
         EXPECT_EQ(info.st_mode & 07777, mode) << context;
         EXPECT_TRUE(fs::is_empty(Path("spare"))) << context;
@@ -381,24 +382,27 @@ TEST_F(SaveAsUserTest, RootKeepsTheOwnerGroupAndSpecialBits) {
 
 // Bob can't give a file to Alice, so the save writes her file in place;
 // where the folder takes no new file of his, the backup goes to the spare
-// folder and is gone afterwards.
-TEST_F(SaveAsUserTest, AnotherUsersWritableFileStaysHers) {
+// folder and is gone afterwards. His own file keeps the group he shares.
+TEST_F(SaveAsUserTest, SavesByAnotherUserKeepWhoseFileItIs) {
     fs::create_directory(Path("locked"));
     fs::permissions(Path("locked"), fs::perms(0755));
     const struct {
         const char *name;
+        uid_t owner;
         mode_t mode;
     } cases[] = {
-        {"shared.htm", 0664},
-        {"setgid.htm", 02664},
-        {"locked/open.htm", 0666},
+        {"shared.htm", Alice, 0664},
+        {"setgid.htm", Alice, 02664},
+        {"locked/open.htm", Alice, 0666},
+        {"bobs.htm", Bob, 02640},
     };
     for (const auto &c : cases) {
-        WriteOwned(c.name, c.mode);
+        WriteOwned(c.name, c.mode, c.owner);
         ASSERT_TRUE(SaveAsBob(c.name, "new")) << c.name;
-        ExpectKept(c.name, c.mode, c.name);
+        ExpectKept(c.name, c.mode, c.name, c.owner);
     }
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"locked", "setgid.htm", "shared.htm", "spare"}));
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"bobs.htm", "locked", "setgid.htm", "shared.htm", "spare"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("locked")), fs::directory_iterator()), 1);
 }
 
