@@ -33,9 +33,9 @@ using CandidateNameHook = std::function<void(const std::string &name)>;
 // name too long for its folder has the file-name part of stem cut short
 // (between characters). Creation is exclusive: a name held by a file, a
 // folder or a link (even a dangling one) is never opened, the next name is
-// tried. Returns the name
-// created. Nothing when no file can be created: *error (when given) then
-// holds why, std::errc::file_exists when every name tried was taken.
+// tried. Returns the name created. Nothing when no file can be created:
+// *error (when given) then holds why, std::errc::file_exists when every name
+// tried was taken.
 std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
                                           FileAccess access, std::error_code *error = nullptr,
                                           const CandidateNameHook &beforeCreating = nullptr);
