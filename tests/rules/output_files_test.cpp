@@ -326,9 +326,10 @@ protected:
         ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
     }
 
-    // Runs the saver as Bob, a member of Staff; from a copy, as Bob may not
-    // reach the build. True when it reports success.
-    bool SaveAsBob(const std::string &name, const std::string &bytes) const {
+    // Runs the saver as Bob, a member of Staff, with the spare folder or none;
+    // from a copy, as Bob may not reach the build. True when it reports
+    // success.
+    bool SaveAsBob(const std::string &name, const std::string &bytes, bool withSpare = true) const {
         const std::string copy = root_ + ".bin";
         fs::copy_file(SAVE_AS_PATH, copy, fs::copy_options::overwrite_existing);
         fs::permissions(copy, fs::perms(0755));
@@ -339,7 +340,7 @@ protected:
                                                     copy,
                                                     Path(name),
                                                     bytes,
-                                                    Path("spare")};
+                                                    withSpare ? Path("spare") : ""};
         const pid_t child = ::fork();
         if (child == 0) {
             std::vector<char *> argv;
@@ -386,6 +387,11 @@ TEST_F(SaveAsUserTest, RootKeepsTheOwnerGroupAndSpecialBits) {
 TEST_F(SaveAsUserTest, SavesByAnotherUserKeepWhoseFileItIs) {
     fs::create_directory(Path("locked"));
     fs::permissions(Path("locked"), fs::perms(0755));
+    // With nowhere to keep a backup, the file is never written in place.
+    WriteOwned("locked/open.htm", 0666);
+    EXPECT_FALSE(SaveAsBob("locked/open.htm", "new", /*withSpare=*/false));
+    EXPECT_EQ(Read("locked/open.htm"), "old");
+
     const struct {
         const char *name;
         uid_t owner;
