@@ -232,11 +232,11 @@ bool TakeOverOwnerAndMode(const std::string &finished, const struct stat &old) {
     const OpenFile file(::open(finished.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat now;
     if (!file || ::fstat(file.fd(), &now) != 0) return false;
-    if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) ::fchown(file.fd(), old.st_uid, old.st_gid);
+    const bool sameOwner = now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+    if (!sameOwner && ::fchown(file.fd(), old.st_uid, old.st_gid) != 0) return false;
     // After the chown, which may clear setuid and setgid; a user outside the
     // file's group may not set setgid, and the kernel drops it silently.
-    ::fchmod(file.fd(), old.st_mode & 07777);
-    return ::fstat(file.fd(), &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+    return ::fchmod(file.fd(), old.st_mode & 07777) == 0 && ::fstat(file.fd(), &now) == 0 &&
            (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
