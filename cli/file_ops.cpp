@@ -23,7 +23,7 @@ std::string CreateTemporaryFor(const std::string &destination, std::string *erro
 
 bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace, std::string *error) {
     const std::error_code failure =
-        replace ? qdx::ReplaceTarget(from, to) : qdx::MoveIntoPlace(from, to, qdx::IfTargetExists::Fail);
+        replace ? qdx::ReplaceOutput(from, to) : qdx::MoveIntoPlace(from, to, qdx::IfTargetExists::Fail);
     if (!failure) return true;
     if (failure == std::errc::file_exists)
         *error = qdx::OutputExists;

@@ -1,7 +1,9 @@
 // Output files that never cost the old file and never show a partial one:
 // the new content goes to a free temporary beside the output, is written
-// whole and checked, and is then renamed into place in one step. Plain C++
-// and POSIX; paths are the bytes the file system takes (UTF-8 here).
+// whole and checked, and is then renamed into place in one step. A file the
+// rename would change (another owner, more links) is written in place behind
+// a backup instead. Plain C++ and POSIX; paths are the bytes the file system
+// takes (UTF-8 here).
 #ifndef QDX_OUTPUT_FILES_H
 #define QDX_OUTPUT_FILES_H
 
@@ -27,18 +29,21 @@ enum class FreeName {
 // caller who removes its files when interrupted knows the name in time.
 using CandidateNameHook = std::function<void(const std::string &name)>;
 
-// Creates a new, empty file under a free name made of stem and suffix.
-// Creation is exclusive: a name held by a file, a folder or a link (even a
-// dangling one) is never opened, the next name is tried. Returns the name
-// created. Nothing when no file can be created: *error (when given) then
-// holds why, std::errc::file_exists when every name tried was taken.
+// Creates a new, empty file under a free name made of stem and suffix; a
+// name too long for its folder has the file-name part of stem cut short
+// (between characters). Creation is exclusive: a name held by a file, a
+// folder or a link (even a dangling one) is never opened, the next name is
+// tried. Returns the name created. Nothing when no file can be created:
+// *error (when given) then holds why, std::errc::file_exists when every name
+// tried was taken.
 std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
                                           FileAccess access, std::error_code *error = nullptr,
                                           const CandidateNameHook &beforeCreating = nullptr);
 
-// As CreateFreeFile, for the temporary that will replace target: created no
-// more open than target is (as any new file when there is none), so what is
-// written into it is never readable by more people than the finished file.
+// As CreateFreeFile, for the temporary that will replace target: created for
+// its owner only when target exists (ReplaceTarget then gives it target's
+// owner and mode), as any new file when there is none, so what is written
+// into it is never readable by more people than the finished file.
 std::optional<std::string> CreateTemporaryFor(const std::string &target, const std::string &stem,
                                               const std::string &suffix, FreeName naming,
                                               std::error_code *error = nullptr,
@@ -70,21 +75,37 @@ enum class IfTargetExists { Replace, Fail };
 // std::errc::file_exists. Returns the error, or none when `from` is in place.
 std::error_code MoveIntoPlace(const std::string &from, const std::string &to, IfTargetExists existing);
 
-// Puts the finished file in the place of target (Replace), giving it the
-// permission bits target had; a new file keeps those it was created with. A
-// write-protected target (IsWriteProtected) is left as it is:
-// std::errc::permission_denied. A link at target is replaced, never
-// followed. Returns the error, or none when the finished file is in place.
-std::error_code ReplaceTarget(const std::string &finished, const std::string &target);
+// Puts the finished file in the place of target so that target stays what
+// it was: its owner, group, mode bits (setuid, setgid and sticky too) and
+// hard links. When a rename keeps all that it is used (Replace); when it
+// can't (this user may not give the file target's owner or bits, target has
+// more than one link, the folder refuses the rename) target is written in
+// place: a complete private backup copy first, beside target or else in
+// spareFolder, then the finished content, flushed, then the backup and the
+// finished file are removed. A failed write puts the old content back. A
+// new file keeps the bits it was created with. A write-protected target
+// (IsWriteProtected) is left as it is: std::errc::permission_denied. A link
+// at target is replaced, never followed. Returns the error, or none when the
+// content is in place; on an error the finished file is left to the caller.
+std::error_code ReplaceTarget(const std::string &finished, const std::string &target,
+                              const std::string &spareFolder = {});
+
+// Puts a conversion's output in the place of target by a rename alone: a file
+// already there (a link of any kind too) is replaced, never written through,
+// and keeps only its permission bits. A write-protected target is left as it
+// is: std::errc::permission_denied.
+std::error_code ReplaceOutput(const std::string &finished, const std::string &target);
 
 // Removes a file, ignoring failure.
 void RemoveQuietly(const std::string &path);
 
 // Saves bytes as target: writes them to a free temporary beside target's
 // resolved file (its name plus ".new", numbered when taken), then puts that
-// in place with ReplaceTarget. On failure (a write-protected file too)
-// target is untouched and no temporary is left.
-bool SaveFileAtomically(const std::string &target, std::string_view bytes);
+// in place with ReplaceTarget. A writable file in a folder that takes no new
+// file is written in place behind a backup in spareFolder. On failure (a
+// write-protected file too) target is untouched and no temporary is left.
+bool SaveFileAtomically(const std::string &target, std::string_view bytes,
+                        const std::string &spareFolder = {});
 
 // Puts bytes into a file called path, replacing whatever bore that name. The
 // bytes go to a new file of a random name in the same folder, readable by its

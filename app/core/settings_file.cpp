@@ -1,6 +1,7 @@
 #include "settings_file.h"
 
 #include "document_text.h"
+#include "environment.h"
 #include "files.h"
 #include "names.h"
 #include "output_files.h"
@@ -404,7 +405,7 @@ void SettingsFile::EraseSection(const QString &section) {
 bool SettingsFile::Save() {
     if (loadFailed_) return false;
     if (CreateFolders(PathBytes(QFileInfo(path_).absolutePath())).has_value()) return false;
-    return SaveFileAtomically(PathBytes(path_), ByteView(store_->Text()));
+    return SaveFileAtomically(PathBytes(path_), ByteView(store_->Text()), PathBytes(GetTempFolder()));
 }
 
 namespace {

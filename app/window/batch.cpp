@@ -96,7 +96,7 @@ bool ConvertOntoDestination(qdx::BatchDirection direction, const qdx::FileConver
     const CodecOutput output = direction == qdx::BatchDirection::FromContainer
                                    ? Unpack(file.source, *temporary)
                                    : Pack(file.source, *temporary);
-    const bool placed = output.whole && !qdx::ReplaceTarget(*temporary, file.destination);
+    const bool placed = output.whole && !qdx::ReplaceOutput(*temporary, file.destination);
     if (!placed) qdx::RemoveQuietly(*temporary);
     return placed && output.result > 0;
 }

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 
+#include "environment.h"
 #include "names.h"
 #include "output_files.h"
 #include "qdx_unit.h"
@@ -28,10 +29,20 @@ constexpr qint64 EditorCapacity = qint64(256) * 1024 * 1024;
 
 const QString MessageCaption = QStringLiteral("qdx");
 
-// A new file beside a save's destination, named after it, that the save
-// goes through.
-std::optional<std::string> FreeFileBeside(const std::string &destination, const char *suffix) {
-    return qdx::CreateTemporaryFor(destination, destination, suffix, qdx::FreeName::Numbered);
+// Where a save that can't replace its file by a rename keeps the backup,
+// and a container save its temporaries when the file's folder takes none.
+std::string SpareFolder() {
+    return qdx::PathBytes(GetTempFolder());
+}
+
+// A new file named after a save's destination, that the save goes through:
+// beside it, or, when its folder takes no new file (the file itself may
+// still be writable), in the spare folder, which others may share.
+std::optional<std::string> FreeFileFor(const std::string &destination, const char *suffix) {
+    if (auto beside = qdx::CreateTemporaryFor(destination, destination, suffix, qdx::FreeName::Numbered))
+        return beside;
+    const std::string stem = qdx::AddBackslash(SpareFolder()) + qdx::FileNamePart(destination) + '.';
+    return qdx::CreateFreeFile(stem, suffix, qdx::FreeName::Random, qdx::FileAccess::OwnerOnly);
 }
 
 // How a state sets a command: off, on, on while the text is a web page, or
@@ -139,7 +150,8 @@ bool TForm1::WritePlainText(const QString &fileName) {
 
 // Writes a complete new file and only then puts it in place of the old one.
 bool TForm1::WriteDocumentFile(const QString &fileName, const QByteArray &bytes) {
-    const bool written = qdx::SaveFileAtomically(qdx::PathBytes(fileName), qdx::ByteView(bytes));
+    const bool written =
+        qdx::SaveFileAtomically(qdx::PathBytes(fileName), qdx::ByteView(bytes), SpareFolder());
     if (!written)
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + fileName);
     return written;
@@ -305,7 +317,7 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Cannot create file ") + target);
         return false;
     }
-    const auto textFile = FreeFileBeside(destination, ".tm$");
+    const auto textFile = FreeFileFor(destination, ".tm$");
     WorkFileName = textFile ? qdx::PathText(*textFile) : target + QStringLiteral(".tm$");
     const bool textWritten = textFile && qdx::WriteWholeFile(*textFile, qdx::ByteView(bytes));
     if (!textWritten) {
@@ -314,12 +326,12 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
         return false;
     }
 
-    const auto packed = FreeFileBeside(destination, ".new");
+    const auto packed = FreeFileFor(destination, ".new");
     const int32_t result =
         packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
     const bool complete =
         result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + QDX_CONTAINER_OVERHEAD;
-    const bool replaced = complete && !qdx::ReplaceTarget(*packed, destination);
+    const bool replaced = complete && !qdx::ReplaceTarget(*packed, destination, SpareFolder());
     qdx::RemoveQuietly(*textFile);
     if (!replaced && packed) qdx::RemoveQuietly(*packed);
     WorkFileName = target;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <climits>
@@ -415,6 +416,36 @@ TEST_F(SettingsFileTest, AReadOnlyFileIsReadButNeverRewritten) {
     EXPECT_EQ(info.st_mode & 07777, 0444u);
     EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("qdx.ini")});
+}
+
+// Root running the window over a user's settings file leaves it the user's
+// (when the tests run as root), and a file with a second name stays one file.
+TEST_F(SettingsFileTest, RewritingKeepsTheFilesOwnerAndLinks) {
+    WriteBytes(path_, "[window]\nLeft=5\n");
+    const QByteArray path = QFile::encodeName(path_);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path.constData(), 4242, 4343), 0);
+    }
+    ASSERT_EQ(::link(path.constData(), QFile::encodeName(PathOf(QStringLiteral("linked.ini"))).constData()),
+              0);
+    struct stat before;
+    ASSERT_EQ(::stat(path.constData(), &before), 0);
+
+    SettingsFile ini(path_);
+    ASSERT_TRUE(ini.Load());
+    ini.WriteInteger("window", "Left", 9);
+    ASSERT_TRUE(ini.Save());
+
+    EXPECT_EQ(ReadBytes(PathOf(QStringLiteral("linked.ini"))), ReadBytes(path_));
+    EXPECT_NE(ReadBytes(path_).indexOf("Left=9"), -1);
+    struct stat after;
+    ASSERT_EQ(::stat(path.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_EQ(QDir(folder_.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("linked.ini"), QStringLiteral("qdx.ini")}));
 }
 
 TEST_F(SettingsFileTest, ReloadSeesAnotherWritersChanges) {

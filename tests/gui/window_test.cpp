@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "gui_test_registry.h"
@@ -595,6 +597,112 @@ private slots:
         form_->OpenDocument(Path(QStringLiteral("gone.txt")));
         form_->RichEdit1->insertPlainText(QStringLiteral("\u00E9"));
         QCOMPARE(form_->EncodedEditorText(), QByteArray("\xC3\xA9"));
+    }
+
+    // A save keeps what the file was: its owner, group and mode bits, its
+    // other hard links, and a name as long as the folder takes.
+    void saveKeepsWhatTheFileWas_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("foreign");             // another user's setgid file, saved by root
+        QTest::addColumn<bool>("linked");              // with a second hard link
+        const QString longest(251, QLatin1Char('n'));  // + 4 = 255 bytes
+        QTest::newRow("plain, another owner") << 2 << "doc.htm" << true << false;
+        QTest::newRow("container, another owner") << 1 << "doc.qdx" << true << false;
+        QTest::newRow("plain, two links") << 2 << "doc.htm" << false << true;
+        QTest::newRow("container, two links") << 1 << "doc.qdx" << false << true;
+        QTest::newRow("plain, longest name") << 2 << longest + ".htm" << false << false;
+        QTest::newRow("container, longest name") << 1 << longest + ".qdx" << false << false;
+    }
+    void saveKeepsWhatTheFileWas() {
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        QFETCH(bool, foreign);
+        QFETCH(bool, linked);
+        if (foreign && ::geteuid() != 0) QSKIP("needs root, to give the file to another user");
+        const QString target = MakeFile(name, "the old file");
+        const QByteArray path = QFile::encodeName(target);
+        if (foreign) QVERIFY(::chown(path, 4242, 4343) == 0 && ::chmod(path, 02664) == 0);
+        const QString other = Path(QStringLiteral("other-name"));
+        if (linked) QCOMPARE(::link(path, QFile::encodeName(other)), 0);
+        struct stat before;
+        QCOMPARE(::stat(path, &before), 0);
+
+        form_->RichEdit1->setPlainText(QStringLiteral("<html>saved</html>"));
+        form_->SetModified(true);
+        prompts_->AnswerSave(target, filter);
+        form_->SaveBitBtnClick();
+
+        QVERIFY(prompts_->messages.isEmpty());
+        QCOMPARE(filter == 1 ? Unpacked(target) : ReadBytes(target), QByteArray("<html>saved</html>"));
+        struct stat after;
+        QCOMPARE(::stat(path, &after), 0);
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+        QCOMPARE(after.st_mode, before.st_mode);
+        if (linked) QCOMPARE(after.st_ino, before.st_ino);
+        QStringList files{name};
+        if (linked) files << QStringLiteral("other-name");
+        files.sort();
+        QCOMPARE(Files(), files);  // no temporary or backup left behind
+    }
+
+    // A writable file in a folder the saver may not write is saved all the
+    // same, plain and as a container: the window runs as another user, and
+    // its temporary folder keeps nothing afterwards. Root only.
+    void saveIntoAFolderTheUserCantWrite_data() {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << 2 << "doc.htm";
+        QTest::newRow("container") << 1 << "doc.qdx";
+    }
+    void saveIntoAFolderTheUserCantWrite() {
+        QFETCH(int, filter);
+        QFETCH(QString, name);
+        const QString lockedFolder = qEnvironmentVariable("QDX_TEST_LOCKED_FOLDER");
+        if (!lockedFolder.isEmpty()) {  // the other user's side
+            form_->RichEdit1->setPlainText(QStringLiteral("<html>saved</html>"));
+            form_->SetModified(true);
+            prompts_->AnswerSave(QDir(lockedFolder).filePath(name), filter);
+            form_->SaveBitBtnClick();
+            QCOMPARE(prompts_->messages, QStringList());
+            return;
+        }
+        if (::geteuid() != 0) QSKIP("needs root, to save as another user");
+        const auto makeFolder = [this](const char *name, mode_t mode) {
+            const QString folder = Path(QString::fromLatin1(name));
+            return QDir().mkpath(folder) && ::chmod(QFile::encodeName(folder), mode) == 0;
+        };
+        QVERIFY(::chmod(QFile::encodeName(dir_->path()), 0755) == 0);
+        QVERIFY(makeFolder("locked", 0755) && makeFolder("spare", 0777) && makeFolder("home", 0777));
+        const QString target = MakeFile(QStringLiteral("locked/") + name, "the old file");
+        QVERIFY(::chmod(QFile::encodeName(target), 0666) == 0);
+        const QString copy = Path(QStringLiteral("gui_tests"));
+        QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+
+        QProcess other;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QDX_TEST_LOCKED_FOLDER"), Path(QStringLiteral("locked")));
+        environment.insert(QStringLiteral("TEMP"), Path(QStringLiteral("spare")));
+        environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        other.setProcessEnvironment(environment);
+        other.start(QStringLiteral("setpriv"),
+                    {QStringLiteral("--reuid=4244"), QStringLiteral("--regid=4244"),
+                     QStringLiteral("--clear-groups"), copy, QStringLiteral("WindowTest"),
+                     QStringLiteral("saveIntoAFolderTheUserCantWrite:") + QTest::currentDataTag()});
+        QVERIFY(other.waitForFinished(60000));
+        QVERIFY2(other.exitStatus() == QProcess::NormalExit && other.exitCode() == 0,
+                 other.readAllStandardOutput().constData());
+
+        QCOMPARE(filter == 1 ? Unpacked(target) : ReadBytes(target), QByteArray("<html>saved</html>"));
+        QCOMPARE(QFileInfo(target).ownerId(), 0u);
+        QCOMPARE(ModeOf(target), 0666u);
+        QCOMPARE(QDir(Path(QStringLiteral("locked")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{name});
+        QCOMPARE(QDir(Path(QStringLiteral("spare")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
     }
 
     void saveThroughALinkUpdatesTheLinkedFile() {

@@ -3,11 +3,16 @@
 // through unless a save means to follow them.
 #include "output_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "scoped_umask.h"
 #include "test_folder.h"
@@ -96,6 +101,12 @@ TEST_F(MoveTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
          }},
         {"ReplaceFileAt",
          [](const std::string &path, const std::string &bytes) { return qdx::ReplaceFileAt(path, bytes); }},
+        {"ReplaceOutput",
+         [](const std::string &path, const std::string &bytes) {
+             const auto made =
+                 qdx::CreateFreeFile(path, ".new", qdx::FreeName::Numbered, qdx::FileAccess::AsUmaskAllows);
+             return made && qdx::WriteWholeFile(*made, bytes) && !qdx::ReplaceOutput(*made, path);
+         }},
     };
     Write("victim", "mine");
     for (const auto &way : ways) {
@@ -110,6 +121,19 @@ TEST_F(MoveTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
     EXPECT_EQ(Read("victim"), "mine");
     EXPECT_FALSE(Exists("wanted"));
     EXPECT_EQ(Entries(), (std::vector<std::string>{"out", "victim"}));  // no temporary left
+}
+
+// A conversion's output replaces whatever has its name: a second name of the
+// same file (someone else's, perhaps) keeps the old bytes.
+TEST_F(MoveTest, AnOutputSplitsAHardLinkInsteadOfWritingThroughIt) {
+    Write("victim", "mine");
+    fs::create_hard_link(Path("victim"), Path("out"));
+    const auto made =
+        qdx::CreateFreeFile(Path("out"), ".new", qdx::FreeName::Numbered, qdx::FileAccess::AsUmaskAllows);
+    ASSERT_TRUE(made && qdx::WriteWholeFile(*made, "new"));
+    ASSERT_FALSE(qdx::ReplaceOutput(*made, Path("out")));
+    EXPECT_EQ(Read("out"), "new");
+    EXPECT_EQ(Read("victim"), "mine");
 }
 
 using SaveTest = TestFolder;
@@ -136,7 +160,7 @@ TEST_F(SaveTest, ASaveKeepsTheLinkAndThePermissionsOfTheFileItReplaces) {
 }
 
 // A new file gets what the umask allows; a replaced one keeps its own bits,
-// and its temporary is never more open than the file it will replace.
+// and its temporary is for its owner only until it takes the file's place.
 TEST_F(SaveTest, ANewFileGetsWhatTheUmaskAllowsAReplacedOneKeepsItsBits) {
     const struct {
         const char *name;
@@ -148,6 +172,7 @@ TEST_F(SaveTest, ANewFileGetsWhatTheUmaskAllowsAReplacedOneKeepsItsBits) {
         {"new.htm", -1, 027, 0640, 0640},
         {"private.htm", 0600, 0, 0600, 0600},
         {"group.htm", 0660, 077, 0600, 0660},
+        {"shared.htm", 0644, 022, 0600, 0644},
     };
     for (const auto &c : cases) {
         const qdx_support::ScopedUmask umask(c.umask);
@@ -211,6 +236,199 @@ TEST_F(SaveTest, AWholeFileWriteRefusesALink) {
     fs::create_symlink(Path("victim"), Path("link"));
     EXPECT_FALSE(qdx::WriteWholeFile(Path("link"), "new"));
     EXPECT_EQ(Read("victim"), "mine");
+}
+
+// Names of every length a folder takes can be saved: a temporary named after
+// a long name is cut to fit, at a character boundary, and stays beside it.
+TEST_F(SaveTest, NamesUpToTheLongestTheFolderTakesCanBeSaved) {
+    for (const std::size_t length : {252u, 253u, 254u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".htm";
+        Write(name, "old");
+        ASSERT_TRUE(qdx::SaveFileAtomically(Path(name), "new")) << length;
+        EXPECT_EQ(Read(name), "new") << length;
+        ASSERT_TRUE(qdx::ReplaceFileAt(Path(name), "newer")) << length;
+        EXPECT_EQ(Read(name), "newer") << length;
+        EXPECT_EQ(Entries(), std::vector<std::string>{name}) << length;
+        fs::remove(Path(name));
+    }
+
+    std::string accents;
+    while (accents.size() < 254) accents += "\xc3\xa9";  // e acute, two bytes
+    const auto temporary =
+        qdx::CreateTemporaryFor(Path(accents), Path(accents), ".new", qdx::FreeName::Numbered);
+    ASSERT_TRUE(temporary);
+    const std::string made = fs::path(*temporary).filename();
+    EXPECT_EQ(fs::path(*temporary).parent_path(), fs::path(root_));
+    ASSERT_LE(made.size(), 255u);
+    const std::string kept = made.substr(0, made.size() - 4);
+    EXPECT_EQ(made.substr(kept.size()), ".new");
+    EXPECT_EQ(accents.rfind(kept, 0), 0u);
+    EXPECT_EQ(kept.size() % 2, 0u) << "a character was cut in two";
+}
+
+ino_t InodeOf(const std::string &path) {
+    struct stat info;
+    return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Both ways a file is replaced: a save of bytes, and a finished file put in
+// the target's place (the container save, batch outputs).
+const struct {
+    const char *how;
+    bool (*save)(const std::string &target, const std::string &bytes, const std::string &spare);
+} SaveWays[] = {
+    {"SaveFileAtomically",
+     [](const std::string &target, const std::string &bytes, const std::string &spare) {
+         return qdx::SaveFileAtomically(target, bytes, spare);
+     }},
+    {"ReplaceTarget",
+     [](const std::string &target, const std::string &bytes, const std::string &spare) {
+         const auto finished = qdx::CreateTemporaryFor(target, target, ".new", qdx::FreeName::Numbered);
+         const bool placed = finished && qdx::WriteWholeFile(*finished, bytes) &&
+                             !qdx::ReplaceTarget(*finished, target, spare);
+         if (finished && !placed) qdx::RemoveQuietly(*finished);
+         return placed;
+     }},
+};
+
+TEST_F(SaveTest, AFileWithMoreThanOneLinkStaysOneFile) {
+    for (const auto &way : SaveWays) {
+        Write("page.htm", "old");
+        fs::create_hard_link(Path("page.htm"), Path("other-name.htm"));
+        const ino_t inode = InodeOf(Path("page.htm"));
+        ASSERT_TRUE(way.save(Path("page.htm"), "new", "")) << way.how;
+        EXPECT_EQ(InodeOf(Path("page.htm")), inode) << way.how;
+        EXPECT_EQ(Read("other-name.htm"), "new") << way.how;
+        EXPECT_EQ(Entries(), (std::vector<std::string>{"other-name.htm", "page.htm"})) << way.how;
+        fs::remove(Path("page.htm"));
+        fs::remove(Path("other-name.htm"));
+    }
+}
+
+// A write in place that fails puts the old bytes back and leaves no backup.
+TEST_F(SaveTest, AFailedWriteInPlaceRestoresTheFile) {
+    Write("page.htm", "old");
+    fs::create_hard_link(Path("page.htm"), Path("other-name.htm"));
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit oldLimit;
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    struct rlimit small = oldLimit;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = qdx::SaveFileAtomically(Path("page.htm"), std::string(100, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(Read("other-name.htm"), "old");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"other-name.htm", "page.htm"}));
+}
+
+// Saves by root and by other users, over files that belong to someone else.
+// Root only: it makes the users' files and runs the saver as them.
+class SaveAsUserTest : public TestFolder {
+protected:
+    static constexpr uid_t Alice = 4242, Bob = 4244;
+    static constexpr gid_t Staff = 4343, BobsOwn = 4245;
+
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make other users' files and save as them";
+        TestFolder::SetUp();
+        fs::permissions(root_, fs::perms::all);
+        fs::create_directory(Path("spare"));
+        fs::permissions(Path("spare"), fs::perms::all);
+    }
+
+    void WriteOwned(const std::string &name, mode_t mode, uid_t owner = Alice) const {
+        Write(name, "old");
+        ASSERT_EQ(::chown(Path(name).c_str(), owner, Staff), 0);
+        ASSERT_EQ(::chmod(Path(name).c_str(), mode), 0);
+    }
+
+    // Runs the saver as Bob, a member of Staff, with the spare folder or none;
+    // from a copy, as Bob may not reach the build. True when it reports
+    // success.
+    bool SaveAsBob(const std::string &name, const std::string &bytes, bool withSpare = true) const {
+        const std::string copy = root_ + ".bin";
+        fs::copy_file(SAVE_AS_PATH, copy, fs::copy_options::overwrite_existing);
+        fs::permissions(copy, fs::perms(0755));
+        const std::vector<std::string> arguments = {"setpriv",
+                                                    "--reuid=" + std::to_string(Bob),
+                                                    "--regid=" + std::to_string(BobsOwn),
+                                                    "--groups=" + std::to_string(Staff),
+                                                    copy,
+                                                    Path(name),
+                                                    bytes,
+                                                    withSpare ? Path("spare") : ""};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            std::vector<char *> argv;
+            for (const std::string &argument : arguments)
+                argv.push_back(const_cast<char *>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        fs::remove(copy);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    void ExpectKept(const std::string &name, mode_t mode, const std::string &context,
+                    uid_t owner = Alice) const {
+        struct stat info;
+        ASSERT_EQ(::lstat(Path(name).c_str(), &info), 0) << context;
+        EXPECT_EQ(Read(name), "new") << context;
+        EXPECT_EQ(info.st_uid, owner) << context;
+        EXPECT_EQ(info.st_gid, Staff) << context;
+        EXPECT_EQ(info.st_mode & 07777, mode) << context;
+        EXPECT_TRUE(fs::is_empty(Path("spare"))) << context;
+    }
+};
+
+TEST_F(SaveAsUserTest, RootKeepsTheOwnerGroupAndSpecialBits) {
+    for (const auto &way : SaveWays) {
+        for (const mode_t mode : {0644u, 02664u, 04750u}) {
+            const std::string context = std::string(way.how) + " " + std::to_string(mode);
+            WriteOwned("page.htm", mode);
+            ASSERT_TRUE(way.save(Path("page.htm"), "new", Path("spare"))) << context;
+            ExpectKept("page.htm", mode, context);
+            EXPECT_EQ(Entries(), (std::vector<std::string>{"page.htm", "spare"})) << context;
+            fs::remove(Path("page.htm"));
+        }
+    }
+}
+
+// Bob can't give a file to Alice, so the save writes her file in place;
+// where the folder takes no new file of his, the backup goes to the spare
+// folder and is gone afterwards. His own file keeps the group he shares.
+TEST_F(SaveAsUserTest, SavesByAnotherUserKeepWhoseFileItIs) {
+    fs::create_directory(Path("locked"));
+    fs::permissions(Path("locked"), fs::perms(0755));
+    // With nowhere to keep a backup, the file is never written in place.
+    WriteOwned("locked/open.htm", 0666);
+    EXPECT_FALSE(SaveAsBob("locked/open.htm", "new", /*withSpare=*/false));
+    EXPECT_EQ(Read("locked/open.htm"), "old");
+
+    const struct {
+        const char *name;
+        uid_t owner;
+        mode_t mode;
+    } cases[] = {
+        {"shared.htm", Alice, 0664},
+        {"setgid.htm", Alice, 02664},
+        {"locked/open.htm", Alice, 0666},
+        {"bobs.htm", Bob, 02640},
+    };
+    for (const auto &c : cases) {
+        WriteOwned(c.name, c.mode, c.owner);
+        ASSERT_TRUE(SaveAsBob(c.name, "new")) << c.name;
+        ExpectKept(c.name, c.mode, c.name, c.owner);
+    }
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{"bobs.htm", "locked", "setgid.htm", "shared.htm", "spare"}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("locked")), fs::directory_iterator()), 1);
 }
 
 }  // namespace
