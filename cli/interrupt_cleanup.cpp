@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -58,12 +59,16 @@ sigset_t AwaitedSignals() {
     return set;
 }
 
-// Never returns the lock: the process ends with it held.
+// Never gives the locks back: the process ends with them held. The standard
+// streams are held too, so that no file is reported as failed because its
+// temporary went away under it.
 void AwaitSignal(sigset_t awaited) {
     int signalNumber = 0;
     while (::sigwait(&awaited, &signalNumber) != 0) {
     }
     creation.lock();
+    ::flockfile(stdout);
+    ::flockfile(stderr);
     RemoveRegistered();
     DieOf(signalNumber);
 }
