@@ -7,7 +7,7 @@
 
 namespace qdxtool {
 
-enum class Command { Pack, Unpack, Probe, Info, Cat, Help, Version };
+enum class Command { Pack, Unpack, Probe, Info, Test, Cat, Help, Version };
 
 struct Options {
     Command command = Command::Help;
@@ -16,7 +16,11 @@ struct Options {
     bool force = false;
     bool quiet = false;
     bool json = false;
-    unsigned workers = 0;  // 0: one per core
+    bool toStdout = false;            // -c: the one output goes to standard output
+    bool verbose = false;             // -v: sizes and ratio of each converted file
+    bool stdoutClosed = false;        // standard output came closed (not an option)
+    Command helpFor = Command::Help;  // with Help: whose help (Help: the whole)
+    unsigned workers = 0;             // 0: one per core
     std::vector<std::string> paths;
 };
 
@@ -28,7 +32,8 @@ struct ParsedCommandLine {
 // Parses the arguments after the program name.
 ParsedCommandLine ParseCommandLine(const std::vector<std::string> &arguments);
 
-extern const char HelpText[];
+// The whole help, or one command's.
+std::string HelpText(Command command);
 
 }  // namespace qdxtool
 

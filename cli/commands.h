@@ -10,7 +10,8 @@ namespace qdxtool {
 int RunConversions(const Options &options);  // pack, unpack
 int RunProbe(const Options &options);
 int RunInfo(const Options &options);
-int RunCat(const Options &options);
+int RunTest(const Options &options);
+int RunFilter(const Options &options);  // cat, pack -c, unpack -c
 
 }  // namespace qdxtool
 

@@ -30,9 +30,11 @@ public:
     // Each name is registered for removal before the file is made, so an
     // interruption can never fall between the two.
     explicit TemporaryOutput(const std::string &destination) {
-        path_ = CreateTemporaryFor(destination, &error_, [this](const std::string &name) {
-            ForgetOnInterrupt(ticket_);
-            ticket_ = RemoveOnInterrupt(name);
+        CreateRegistered([&] {
+            path_ = CreateTemporaryFor(destination, &error_, [this](const std::string &name) {
+                ForgetOnInterrupt(ticket_);
+                ticket_ = RemoveOnInterrupt(name);
+            });
         });
         if (path_.empty()) Forget();
     }
@@ -46,8 +48,8 @@ public:
     bool created() const { return !path_.empty(); }
     const std::string &path() const { return path_; }
     const std::string &error() const { return error_; }
-    bool MoveTo(const std::string &destination, bool replace, std::string *error) {
-        if (!MoveIntoPlace(path_, destination, replace, error)) return false;
+    bool MoveTo(const std::string &destination, const std::string &source, bool replace, std::string *error) {
+        if (!MoveIntoPlace(path_, destination, source, replace, error)) return false;
         Forget();
         path_.clear();
         return true;
@@ -110,7 +112,7 @@ int32_t PackUnmeasured(const std::string &source, const std::string &temporary, 
 }
 
 // Packs into the temporary; a failure is decided on `file`.
-bool PackInto(FileConversion &file, const std::string &temporary) {
+bool PackInto(FileConversion &file, const std::string &temporary, ConvertedSizes *sizes) {
     std::error_code error;
     int64_t size = static_cast<int64_t>(fs::file_size(file.source, error));
     const int32_t result = !error && size == 0 ? PackUnmeasured(file.source, temporary, &size)
@@ -120,12 +122,14 @@ bool PackInto(FileConversion &file, const std::string &temporary) {
         return false;
     }
     if (!error) file.note = qdx::SizeFieldWarning(size);
+    sizes->plain = size;
+    sizes->packed = result + QDX_CONTAINER_OVERHEAD;
     return true;
 }
 
 // Unpacks into the temporary and judges the container in the same pass; the
 // output is kept only when the verdict says its bytes can be trusted.
-bool UnpackInto(FileConversion &file, const std::string &temporary) {
+bool UnpackInto(FileConversion &file, const std::string &temporary, ConvertedSizes *sizes) {
     QdxContainerInfo info;
     const int32_t result = UnpackContainer(file.source.c_str(), temporary.c_str(), nullptr, nullptr, &info);
     if (result != 0) {
@@ -138,20 +142,23 @@ bool UnpackInto(FileConversion &file, const std::string &temporary) {
         return false;
     }
     file.note = verdict.warning;
+    sizes->plain = info.decoded_size;
+    sizes->packed = info.file_size;
     return true;
 }
 
-void ConvertPending(FileConversion &file, const ConversionSettings &settings) {
+void ConvertPending(FileConversion &file, const ConversionSettings &settings, ConvertedSizes *sizes) {
     const bool pack = settings.direction == qdx::BatchDirection::ToContainer;
     TemporaryOutput temporary(file.destination);
     if (!temporary.created()) {
         Decide(file, Outcome::Failed, file.destination, temporary.error());
         return;
     }
-    const bool made = pack ? PackInto(file, temporary.path()) : UnpackInto(file, temporary.path());
+    const bool made =
+        pack ? PackInto(file, temporary.path(), sizes) : UnpackInto(file, temporary.path(), sizes);
     if (!made) return;
     std::string error;
-    if (!temporary.MoveTo(file.destination, settings.force, &error)) {
+    if (!temporary.MoveTo(file.destination, file.source, settings.force, &error)) {
         Decide(file, Outcome::Failed, file.destination, error);
         return;
     }
@@ -171,7 +178,7 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
     RunInOrder(
         inputs.size(), workers,
         [&](std::size_t i) {
-            if (!inputs[i].problem.empty()) return;
+            if (!inputs[i].problem.empty() || !inputs[i].skipped.empty()) return;
             try {
                 facts[i] = qdx::GatherPlanFacts(settings.direction, inputs[i].path,
                                                 OutputFolder(inputs[i], settings));
@@ -188,6 +195,9 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
         if (outOfMemory[i]) {
             files[i].source = inputs[i].path;
             FailForWantOfMemory(files[i]);
+        } else if (!inputs[i].skipped.empty()) {
+            files[i].source = inputs[i].path;
+            Decide(files[i], Outcome::Skipped, inputs[i].path, inputs[i].skipped);
         } else if (inputs[i].problem.empty()) {
             files[i] = planner.Admit(facts[i]);
         } else {
@@ -200,15 +210,17 @@ std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs
     return files;
 }
 
-void Convert(FileConversion &file, const ConversionSettings &settings) {
-    if (file.outcome != Outcome::Pending) return;
+ConvertedSizes Convert(FileConversion &file, const ConversionSettings &settings) {
+    ConvertedSizes sizes;
+    if (file.outcome != Outcome::Pending) return sizes;
     try {
-        ConvertPending(file, settings);
+        ConvertPending(file, settings, &sizes);
     } catch (const std::bad_alloc &) {
         FailForWantOfMemory(file);
     } catch (const std::exception &error) {
         Decide(file, Outcome::Failed, file.source, error.what());
     }
+    return sizes;
 }
 
 }  // namespace qdxtool

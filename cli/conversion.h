@@ -6,6 +6,7 @@
 #include "batch_plan.h"
 #include "inputs.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,14 @@ struct ConversionSettings {
 std::vector<FileConversion> PlanConversions(const std::vector<InputFile> &inputs,
                                             const ConversionSettings &settings, unsigned workers);
 
+// The sizes of a converted file's two forms, in bytes.
+struct ConvertedSizes {
+    int64_t plain = 0;
+    int64_t packed = 0;
+};
+
 // Converts a pending file. Safe to run for different files at once.
-void Convert(FileConversion &file, const ConversionSettings &settings);
+ConvertedSizes Convert(FileConversion &file, const ConversionSettings &settings);
 
 }  // namespace qdxtool
 

@@ -8,6 +8,8 @@
 #include "text.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace qdxtool {
 
@@ -19,11 +21,23 @@ struct Tally {
     int failed = 0;
 };
 
-void Report(const FileConversion &file, bool quiet, Tally &tally) {
+// gzip -v's figure: how much smaller the packed form is than the plain one.
+std::string SizesText(const ConvertedSizes &sizes) {
+    const double saved = sizes.plain > 0 ? 100.0 * (1.0 - double(sizes.packed) / double(sizes.plain)) : 0.0;
+    char percent[32];
+    std::snprintf(percent, sizeof percent, "%.1f%%", saved);
+    return ": " + GroupedNumber(sizes.plain) + " bytes plain, " + GroupedNumber(sizes.packed) + " packed, " +
+           percent + " saved";
+}
+
+void Report(const FileConversion &file, const ConvertedSizes &sizes, const Options &options, Tally &tally) {
+    const bool quiet = options.quiet;
     switch (file.outcome) {
     case Outcome::Converted:
         ++tally.converted;
-        if (!quiet) std::printf("%s\n", qdx::BatchLogLine(file.source, file.destination).c_str());
+        if (!quiet)
+            std::printf("%s%s\n", qdx::BatchLogLine(file.source, file.destination).c_str(),
+                        options.verbose ? SizesText(sizes).c_str() : "");
         if (!file.note.empty()) PrintProblem(file.subject, file.note);
         break;
     case Outcome::Skipped:
@@ -55,9 +69,10 @@ int RunConversions(const Options &options) {
     std::vector<FileConversion> files =
         PlanConversions(CollectInputs(options.paths, options.recursive), settings, options.workers);
     Tally tally;
+    std::vector<ConvertedSizes> sizes(files.size());
     RunInOrder(
-        files.size(), options.workers, [&](std::size_t i) { Convert(files[i], settings); },
-        [&](std::size_t i) { Report(files[i], options.quiet, tally); });
+        files.size(), options.workers, [&](std::size_t i) { sizes[i] = Convert(files[i], settings); },
+        [&](std::size_t i) { Report(files[i], sizes[i], options, tally); });
     if (!options.quiet)
         std::printf("%d converted, %d skipped, %d failed\n", tally.converted, tally.skipped, tally.failed);
     if (std::fflush(stdout) != 0) {

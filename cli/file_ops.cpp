@@ -4,14 +4,38 @@
 #include "names.h"
 #include "output_files.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 namespace qdxtool {
+
+namespace {
+
+const char TemporaryPrefix[] = ".qdxtool-";
+const char TemporarySuffix[] = ".tmp";
+
+bool EndsWith(const std::string &text, const std::string &end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// gzip's rule: the output may be read by whom the source may be read by; a
+// replaced file's narrower bits also stay, so replacing never opens it up.
+mode_t OutputMode(const std::string &source, const std::string &to, bool replace) {
+    struct stat status;
+    mode_t mode = ::stat(source.c_str(), &status) == 0 ? status.st_mode & 0777 : 0600;
+    if (replace && ::lstat(to.c_str(), &status) == 0 && S_ISREG(status.st_mode)) mode &= status.st_mode;
+    return mode;
+}
+
+}  // namespace
 
 std::string CreateTemporaryFor(const std::string &destination, std::string *error,
                                const qdx::CandidateNameHook &beforeCreating) {
     const std::string folder = qdx::FolderPart(destination);
     std::error_code failure;
-    const auto path = qdx::CreateTemporaryFor(destination, folder + ".qdxtool-", ".tmp",
-                                              qdx::FreeName::Random, &failure, beforeCreating);
+    const auto path = qdx::CreateFreeFile(folder + TemporaryPrefix, TemporarySuffix, qdx::FreeName::Random,
+                                          qdx::FileAccess::OwnerOnly, &failure, beforeCreating);
     if (path) return *path;
     if (failure == std::errc::file_exists)
         *error = "can't find a free temporary name in " + folder;
@@ -21,14 +45,25 @@ std::string CreateTemporaryFor(const std::string &destination, std::string *erro
     return "";
 }
 
-bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace, std::string *error) {
-    const std::error_code failure =
-        replace ? qdx::ReplaceOutput(from, to) : qdx::MoveIntoPlace(from, to, qdx::IfTargetExists::Fail);
+bool IsTemporaryName(const std::string &name) {
+    return name.rfind(TemporaryPrefix, 0) == 0 && EndsWith(name, TemporarySuffix);
+}
+
+bool MoveIntoPlace(const std::string &from, const std::string &to, const std::string &source, bool replace,
+                   std::string *error) {
+    if (replace && qdx::IsWriteProtected(to)) {
+        *error = qdx::OutputWriteProtected;
+        return false;
+    }
+    std::error_code failure;
+    if (::chmod(from.c_str(), OutputMode(source, to, replace)) != 0)
+        failure = std::error_code(errno, std::generic_category());
+    else
+        failure =
+            qdx::MoveIntoPlace(from, to, replace ? qdx::IfTargetExists::Replace : qdx::IfTargetExists::Fail);
     if (!failure) return true;
     if (failure == std::errc::file_exists)
         *error = qdx::OutputExists;
-    else if (replace && qdx::IsWriteProtected(to))
-        *error = qdx::OutputWriteProtected;
     else
         *error = "can't create output: " + qdx::ErrorText(failure);
     return false;

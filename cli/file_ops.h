@@ -10,17 +10,23 @@
 namespace qdxtool {
 
 // Creates the empty temporary that `destination` will be made from, under a
-// fresh hidden name (".qdxtool-...") in its folder (see
-// qdx::CreateTemporaryFor), telling each name tried to `beforeCreating`
-// first. Returns its path, or "" and sets *error.
+// fresh hidden name (".qdxtool-...tmp") in its folder, readable by its owner
+// only, telling each name tried to `beforeCreating` first. Returns its path,
+// or "" and sets *error.
 std::string CreateTemporaryFor(const std::string &destination, std::string *error,
                                const qdx::CandidateNameHook &beforeCreating);
 
-// Renames `from` to `to`. Without `replace` an existing `to` is never
-// replaced, not even one that appears while this runs; *error then reads
-// qdx::OutputExists. With it, `to` keeps its permission bits, and a
-// write-protected `to` is never replaced (qdx::ReplaceTarget).
-bool MoveIntoPlace(const std::string &from, const std::string &to, bool replace, std::string *error);
+// Whether `name` (a file name without its folder) is one of those temporaries.
+bool IsTemporaryName(const std::string &name);
+
+// Renames the finished temporary `from` to `to`, first giving it the
+// permission bits of `source` (the file it was made from), less any the file
+// it replaces lacks. Without `replace` an existing `to` is never replaced,
+// not even one that appears while this runs; *error then reads
+// qdx::OutputExists. With it, a write-protected `to` is never replaced, and a
+// link at `to` is replaced, never followed.
+bool MoveIntoPlace(const std::string &from, const std::string &to, const std::string &source, bool replace,
+                   std::string *error);
 
 }  // namespace qdxtool
 

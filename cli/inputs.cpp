@@ -1,5 +1,6 @@
 #include "inputs.h"
 
+#include "file_ops.h"
 #include "files.h"
 
 #include <algorithm>
@@ -25,7 +26,7 @@ void AddFolder(const fs::path &root, const fs::path &below, std::vector<InputFil
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
     if (error) {
-        inputs->push_back({folder.string(), below.string(), qdx::ErrorText(error)});
+        inputs->push_back({folder.string(), below.string(), qdx::ErrorText(error), {}});
         return;
     }
     std::sort(entries.begin(), entries.end(),
@@ -33,15 +34,18 @@ void AddFolder(const fs::path &root, const fs::path &below, std::vector<InputFil
     for (const auto &entry : entries) {
         const fs::path name = entry.path().filename();
         std::error_code ignored;
-        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+        if (IsTemporaryName(name.string())) continue;
+        if (entry.is_symlink(ignored))
+            inputs->push_back({Join(folder, name).string(), below.string(), {}, "symbolic link skipped"});
+        else if (entry.is_directory(ignored))
             AddFolder(root, Join(below, name), inputs);
         else if (entry.is_regular_file(ignored))
-            inputs->push_back({Join(folder, name).string(), below.string(), {}});
+            inputs->push_back({Join(folder, name).string(), below.string(), {}, {}});
     }
 }
 
 InputFile Refused(const std::string &path, const std::string &problem) {
-    return {path, {}, problem};
+    return {path, {}, problem, {}};
 }
 
 }  // namespace
@@ -62,7 +66,7 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &paths, bool
         else if (!fs::is_regular_file(status))
             inputs.push_back(Refused(path, "not a regular file"));
         else
-            inputs.push_back({path, {}, {}});
+            inputs.push_back({path, {}, {}, {}});
     }
     return inputs;
 }

@@ -1,4 +1,4 @@
-// probe, info and cat: what a file holds, without writing any file.
+// probe, info and test: what a file holds, without writing any file.
 #include "commands.h"
 #include "container_verdict.h"
 #include "file_ops.h"
@@ -49,17 +49,24 @@ Examination Examine(const InputFile &input, Examiner examiner) {
     return e;
 }
 
-// Examines every input on the workers and hands each to `report` in order.
-// Returns the exit status.
+// Examines every input on the workers and hands each to `report` in order;
+// report says whether the file passed. Returns the exit status.
 int ExamineAll(const Options &options, const std::vector<InputFile> &inputs, Examiner examiner,
-               const std::function<void(const Examination &)> &report) {
+               const std::function<bool(const Examination &)> &report) {
     std::vector<Examination> results(inputs.size());
     bool failed = false;
     RunInOrder(
-        inputs.size(), options.workers, [&](std::size_t i) { results[i] = Examine(inputs[i], examiner); },
+        inputs.size(), options.workers,
         [&](std::size_t i) {
+            if (inputs[i].skipped.empty()) results[i] = Examine(inputs[i], examiner);
+        },
+        [&](std::size_t i) {
+            if (!inputs[i].skipped.empty()) {
+                PrintProblem(inputs[i].path, inputs[i].skipped);
+                return;
+            }
             if (results[i].problem.empty()) {
-                report(results[i]);
+                if (!report(results[i])) failed = true;
                 return;
             }
             failed = true;
@@ -72,7 +79,7 @@ int ExamineAll(const Options &options, const std::vector<InputFile> &inputs, Exa
     return failed ? 1 : 0;
 }
 
-void PrintProbe(const Examination &e) {
+bool PrintProbe(const Examination &e) {
     const QdxContainerInfo &info = e.info;
     const char *path = e.path.c_str();
     if (info.probe > 0)
@@ -81,6 +88,7 @@ void PrintProbe(const Examination &e) {
         std::printf("%s: plain (starts like a container, but has no data marker)\n", path);
     else
         std::printf("%s: plain\n", path);
+    return true;
 }
 
 std::string Bytes(int64_t count) {
@@ -134,7 +142,10 @@ std::string JsonTextOrNull(const std::string &text) {
 std::string InfoJson(const Examination &e) {
     const QdxContainerInfo &info = e.info;
     const std::string sizeField = info.has_expected_size ? std::to_string(info.expected_size) : "null";
-    return "{\"file\": " + JsonString(e.path) + ", \"container\": " + JsonBool(info.probe > 0) +
+    const std::string nameBytes = IsUtf8(e.path) ? "null" : "\"" + HexBytes(e.path) + "\"";
+    return "{\"file\": " + JsonString(e.path) + ", \"file_bytes\": " + nameBytes +
+           ", \"container\": " + JsonBool(info.probe > 0) +
+           ", \"intact\": " + JsonBool(qdx::IsUsable(e.verdict)) +
            ", \"probe\": " + std::to_string(info.probe) + ", \"magic\": " + JsonBool(info.has_magic) +
            ", \"size_field\": " + sizeField + ", \"file_size\": " + std::to_string(info.file_size) +
            ", \"stream_offset\": " + std::to_string(info.stream_offset) +
@@ -147,75 +158,26 @@ std::string InfoJson(const Examination &e) {
            ", \"warning\": " + JsonTextOrNull(e.verdict.warning) + "}";
 }
 
-// One file named by the only path: a single JSON object; otherwise an array.
-bool SingleFile(const Options &options, const std::vector<InputFile> &inputs) {
-    return options.paths.size() == 1 && inputs.size() == 1 && inputs[0].path == options.paths[0];
-}
-
+// Always an array, however many files: scripts read one shape.
 int RunInfoJson(const Options &options, const std::vector<InputFile> &inputs) {
-    if (SingleFile(options, inputs))
-        return ExamineAll(options, inputs, InspectContainer,
-                          [](const Examination &e) { std::printf("%s\n", InfoJson(e).c_str()); });
     bool first = true;
     std::printf("[");
     const int status = ExamineAll(options, inputs, InspectContainer, [&](const Examination &e) {
         std::printf("%s\n  %s", first ? "" : ",", InfoJson(e).c_str());
         first = false;
+        return true;
     });
     std::printf("%s]\n", first ? "" : "\n");
     if (std::fflush(stdout) != 0) return 1;
     return status;
 }
 
-// cat's output: held back while small, so that a broken container prints
-// nothing; past the limit the bytes go out as they come, and a broken
-// container then ends the output early with an error.
-class CatOutput {
-public:
-    static int32_t Take(void *context, const unsigned char *buffer, int32_t count) {
-        CatOutput *output = static_cast<CatOutput *>(context);
-        try {
-            return output->Add(buffer, count) ? 0 : -1;
-        } catch (const std::bad_alloc &) {
-            output->outOfMemory_ = true;
-            return -1;
-        }
-    }
-
-    // Writes what was held back; false when standard output failed.
-    bool Flush() {
-        if (!WriteOut(held_.data(), held_.size())) return false;
-        held_.clear();
-        return std::fflush(stdout) == 0;
-    }
-
-    bool failed() const { return failed_; }
-    bool outOfMemory() const { return outOfMemory_; }
-
-private:
-    static const std::size_t HoldLimit = 16 << 20;
-
-    bool Add(const unsigned char *buffer, int32_t count) {
-        if (!streaming_ && held_.size() + static_cast<std::size_t>(count) <= HoldLimit) {
-            held_.insert(held_.end(), buffer, buffer + count);
-            return true;
-        }
-        streaming_ = true;
-        if (!WriteOut(held_.data(), held_.size())) return false;
-        held_.clear();
-        return WriteOut(buffer, count);
-    }
-
-    bool WriteOut(const unsigned char *bytes, std::size_t count) {
-        if (count > 0 && std::fwrite(bytes, 1, count, stdout) != count) failed_ = true;
-        return !failed_;
-    }
-
-    std::vector<unsigned char> held_;
-    bool streaming_ = false;
-    bool failed_ = false;
-    bool outOfMemory_ = false;
-};
+// test: silent for a usable container, one line for any other file.
+bool ReportTest(const Examination &e) {
+    if (qdx::IsUsable(e.verdict)) return true;
+    PrintProblem(e.path, e.verdict.reason);
+    return false;
+}
 
 }  // namespace
 
@@ -230,40 +192,12 @@ int RunInfo(const Options &options) {
     return ExamineAll(options, inputs, InspectContainer, [&](const Examination &e) {
         PrintInfoText(e, first);
         first = false;
+        return true;
     });
 }
 
-int RunCat(const Options &options) {
-    InputFile input = CollectInputs(options.paths, false).front();
-    std::error_code ignored;
-    if (std::filesystem::is_directory(input.path, ignored)) input.problem = "is a folder";
-    if (!input.problem.empty()) {
-        PrintProblem(input.path, input.problem);
-        return 1;
-    }
-    CatOutput output;
-    QdxContainerInfo info;
-    const int32_t result = UnpackContainer(input.path.c_str(), nullptr, CatOutput::Take, &output, &info);
-    if (output.failed()) {
-        PrintMessage("can't write to standard output");
-        return 1;
-    }
-    if (output.outOfMemory()) {
-        PrintProblem(input.path, OutOfMemory);
-        return 1;
-    }
-    const qdx::ContainerVerdict verdict = qdx::JudgeContainer(info);
-    const std::string problem = result != 0 ? qdx::CodecFailureText(input.path, result) : verdict.reason;
-    if (!problem.empty()) {
-        PrintProblem(input.path, problem);
-        return 1;
-    }
-    if (!output.Flush()) {
-        PrintMessage("can't write to standard output");
-        return 1;
-    }
-    if (!verdict.warning.empty()) PrintProblem(input.path, verdict.warning);
-    return 0;
+int RunTest(const Options &options) {
+    return ExamineAll(options, CollectInputs(options.paths, options.recursive), InspectContainer, ReportTest);
 }
 
 }  // namespace qdxtool

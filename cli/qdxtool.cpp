@@ -9,6 +9,10 @@
 #include <malloc.h>
 #endif
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -21,13 +25,15 @@ const int UsageError = 2;
 int Run(const qdxtool::Options &options) {
     using qdxtool::Command;
     switch (options.command) {
-    case Command::Help: std::fputs(qdxtool::HelpText, stdout); return 0;
+    case Command::Help: std::fputs(qdxtool::HelpText(options.helpFor).c_str(), stdout); return 0;
     case Command::Version: std::printf("qdxtool %s\n", VersionText()); return 0;
     case Command::Pack:
-    case Command::Unpack: return qdxtool::RunConversions(options);
+    case Command::Unpack:
+        return options.toStdout ? qdxtool::RunFilter(options) : qdxtool::RunConversions(options);
     case Command::Probe: return qdxtool::RunProbe(options);
     case Command::Info: return qdxtool::RunInfo(options);
-    case Command::Cat: return qdxtool::RunCat(options);
+    case Command::Test: return qdxtool::RunTest(options);
+    case Command::Cat: return qdxtool::RunFilter(options);
     }
     return UsageError;
 }
@@ -41,12 +47,20 @@ void KeepFreedMemory() {
 #endif
 }
 
+bool IsClosed(int fd) {
+    return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+    // Asked before the null device takes its place: data meant for a closed
+    // standard output would vanish without a word.
+    const bool stdoutClosed = IsClosed(STDOUT_FILENO);
     if (!qdx::OpenClosedStandardStreams()) return 1;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    const qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
+    qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
+    parsed.options.stdoutClosed = stdoutClosed;
     if (!parsed.error.empty()) {
         qdxtool::PrintMessage(parsed.error);
         std::fputs("Try 'qdxtool --help' for more information.\n", stderr);

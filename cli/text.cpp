@@ -45,7 +45,9 @@ std::string JsonString(const std::string &text) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const std::size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
-            out += "\\ufffd";
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\\\x%02X", c);
+            out += escaped;
             ++i;
             continue;
         }
@@ -70,6 +72,23 @@ std::string JsonString(const std::string &text) {
         i += length;
     }
     return out + "\"";
+}
+
+bool IsUtf8(const std::string &text) {
+    for (std::size_t i = 0, length; i < text.size(); i += length)
+        if ((length = Utf8SequenceLength(text, i)) == 0) return false;
+    return true;
+}
+
+std::string HexBytes(const std::string &bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        hex += digits[value >> 4];
+        hex += digits[value & 0xF];
+    }
+    return hex;
 }
 
 void PrintProblem(const std::string &file, const std::string &reason) {

@@ -15,8 +15,14 @@ using qdx::GroupedNumber;
 // enough for a string to hold without asking for memory.
 extern const char OutOfMemory[];
 
-// `text` as a quoted JSON string. Bytes that are not UTF-8 become U+FFFD.
+// `text` as a quoted JSON string. A byte that is not part of UTF-8 text
+// reads \xHH in the string (a backslash, x and two upper-case hex digits).
 std::string JsonString(const std::string &text);
+
+bool IsUtf8(const std::string &text);
+
+// Each byte as two lower-case hex digits: "\xe9a" -> "e961".
+std::string HexBytes(const std::string &bytes);
 
 // "qdxtool: FILE: reason" on standard error, after whatever standard output
 // holds so far, so that the two read in order when they share a terminal.

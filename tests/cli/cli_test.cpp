@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,11 +62,17 @@ protected:
         const pid_t child = ::fork();
         if (child == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-            ::dup2(::open(OutPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            // Its temporaries for standard input land where Files() sees them.
+            ::setenv("TMPDIR", dir_.c_str(), 1);
+            if (!input_.empty()) ::dup2(::open(input_.c_str(), O_RDONLY), 0);
+            const fs::path out = output_.empty() ? OutPath() : output_;
+            ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(ErrPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
             for (const int fd : closed) ::close(fd);
             const rlimit addressSpace{addressSpace_, addressSpace_};
+            const rlimit fileSize{fileSize_, fileSize_};
             if (::setrlimit(RLIMIT_AS, &addressSpace) != 0) ::_exit(127);
+            if (fileSize_ != RLIM_INFINITY && ::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(127);
             std::vector<char *> argv;
             for (const auto &part : command) argv.push_back(const_cast<char *>(part.c_str()));
             for (const auto &a : arguments) argv.push_back(const_cast<char *>(a.c_str()));
@@ -82,7 +89,7 @@ protected:
         ::waitpid(child, &status, 0);
         Result result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-        const Bytes o = Read(OutPath()), e = Read(ErrPath());
+        const Bytes o = output_.empty() ? Read(OutPath()) : Bytes(), e = Read(ErrPath());
         result.out.assign(o.begin(), o.end());
         result.err.assign(e.begin(), e.end());
         fs::remove(OutPath());
@@ -135,17 +142,22 @@ protected:
 
     bool Exists(const std::string &name) const { return fs::exists(fs::symlink_status(dir_ / name)); }
 
-    // Every file below the test's folder, relative and sorted: shows stray temporaries too.
+    // Every file below the test's folder, relative and sorted: shows stray
+    // temporaries too. Links are not files.
     std::vector<std::string> Files() const {
         std::vector<std::string> files;
         for (const auto &entry : fs::recursive_directory_iterator(dir_))
-            if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), dir_).string());
+            if (entry.is_regular_file() && !entry.is_symlink())
+                files.push_back(entry.path().lexically_relative(dir_).string());
         std::sort(files.begin(), files.end());
         return files;
     }
 
     fs::path dir_;
     rlim_t addressSpace_ = RLIM_INFINITY;  // what qdxtool may map, in bytes
+    rlim_t fileSize_ = RLIM_INFINITY;      // the largest file qdxtool may write, in bytes
+    fs::path input_;                       // standard input ("": the test's own)
+    fs::path output_;                      // standard output ("": captured in Result::out)
 };
 
 using Names = std::vector<std::string>;
@@ -454,18 +466,24 @@ TEST_F(Qdxtool, ProbeInfoAndCatDescribeWithoutWriting) {
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(
         one.out,
-        "{\"file\": \"page.qdx\", \"container\": true, \"probe\": 9, \"magic\": true, \"size_field\": 15, "
+        "[\n  {\"file\": \"page.qdx\", \"file_bytes\": null, \"container\": true, \"intact\": true, "
+        "\"probe\": 9, \"magic\": true, \"size_field\": 15, "
         "\"file_size\": " +
             std::to_string(page.size()) +
             ", \"stream_offset\": 9, \"stream_length\": " + std::to_string(page.size() - 11) +
             ", \"stream_ended\": true, "
             "\"check_value_ok\": true, \"decoded_size\": 15, \"trailer\": true, \"state\": \"complete\", "
-            "\"problem\": null, \"warning\": null}\n");
+            "\"problem\": null, \"warning\": null}\n]\n");
     Write("tab\there\xff.z", Container(Text("x")));  // a control character and a byte that is no UTF-8
     const Result several = Run({"info", "--json", "plain.txt", "we\"ird\\name.z", "tab\there\xff.z"});
-    EXPECT_NE(several.out.find("{\"file\": \"tab\\there\\ufffd.z\", "), std::string::npos) << several.out;
+    // The byte that is no UTF-8 reads \xFF; file_bytes holds every byte of the name.
+    EXPECT_NE(
+        several.out.find("{\"file\": \"tab\\there\\\\xFF.z\", \"file_bytes\": \"7461620968657265ff2e7a\", "),
+        std::string::npos)
+        << several.out;
     EXPECT_EQ(several.out.rfind("[\n  {\"file\": \"plain.txt\"", 0), 0u) << several.out;
-    EXPECT_NE(several.out.find("},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"container\": true"),
+    EXPECT_NE(several.out.find(
+                  "},\n  {\"file\": \"we\\\"ird\\\\name.z\", \"file_bytes\": null, \"container\": true"),
               std::string::npos)
         << several.out;
     EXPECT_NE(several.out.find("\"state\": \"not_container\", \"problem\": \"not a container\""),
@@ -624,6 +642,277 @@ TEST_F(Qdxtool, AnUnusableOutputFolderFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.substr(0, 16), "qdxtool: taken: ");
     EXPECT_EQ(Files(), (Names{"page.htm", "taken"}));
+}
+
+// gzip's rule: an output may be read by no one its source hides from; a file
+// it replaces keeps its narrower bits too.
+TEST_F(Qdxtool, OutputsKeepTheirSourcesPermissions) {
+    const struct {
+        const char *command, *source, *output;
+        unsigned sourceMode, oldOutputMode, expected;  // oldOutputMode 0: no output yet
+    } cases[] = {
+        {"pack", "a.htm", "a.qdx", 0600, 0, 0600},    {"pack", "b.htm", "b.qdx", 0640, 0, 0640},
+        {"pack", "c.htm", "c.qdx", 0600, 0644, 0600}, {"pack", "d.htm", "d.qdx", 0644, 0600, 0600},
+        {"unpack", "e.qdx", "e.htm", 0600, 0, 0600},  {"unpack", "f.qdx", "f.htm", 0604, 0664, 0604},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const bool pack = std::string(c.command) == "pack";
+        Write(c.source, pack ? Page(300) : Container(Page(300)));
+        fs::permissions(dir_ / c.source, fs::perms(c.sourceMode));
+        if (c.oldOutputMode) {
+            Write(c.output, Text("old"));
+            fs::permissions(dir_ / c.output, fs::perms(c.oldOutputMode));
+        }
+        const Result run = Run({c.command, "-f", c.source});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Read(c.output), pack ? Container(Page(300)) : Page(300));
+        EXPECT_EQ(ModeOf(c.output), c.expected);
+    }
+    EXPECT_TRUE(Temporaries(".").empty());
+}
+
+// A link planted in a folder could lead root's recursive run to any file; one
+// given by name is what the user asked for. Another run's temporaries are
+// never inputs.
+TEST_F(Qdxtool, RecursionSkipsLinksAndTemporariesButFollowsNamedLinks) {
+    Write("secret/key.htm", Text("secret"));
+    Write("secret/key.qdx", Container(Text("secret")));
+    Write("site/page.htm", Text("page"));
+    Write("site/.qdxtool-0123456789abcdef.tmp", Text("half"));
+    fs::create_symlink("../secret/key.htm", dir_ / "site/key.htm");
+    fs::create_symlink("../secret", dir_ / "site/more");
+    Write("boxes/box.qdx", Container(Text("box")));
+    Write("boxes/.qdxtool-0123456789abcdef.tmp", Container(Text("half")));
+    fs::create_symlink("../secret/key.qdx", dir_ / "boxes/key.qdx");
+
+    const Result pack = Run({"pack", "-r", "site"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out, "site/page.htm ----> site/page.qdx\n1 converted, 2 skipped, 0 failed\n");
+    EXPECT_EQ(pack.err,
+              "qdxtool: site/key.htm: symbolic link skipped\nqdxtool: site/more: symbolic link skipped\n");
+    const Result unpack = Run({"unpack", "-r", "boxes"});
+    EXPECT_EQ(unpack.status, 0) << unpack.err;
+    EXPECT_EQ(unpack.out, "boxes/box.qdx ----> boxes/box.htm\n1 converted, 1 skipped, 0 failed\n");
+    EXPECT_EQ(unpack.err, "qdxtool: boxes/key.qdx: symbolic link skipped\n");
+    EXPECT_EQ(Files(), (Names{"boxes/.qdxtool-0123456789abcdef.tmp", "boxes/box.htm", "boxes/box.qdx",
+                              "secret/key.htm", "secret/key.qdx", "site/.qdxtool-0123456789abcdef.tmp",
+                              "site/page.htm", "site/page.qdx"}));
+
+    const Result named = Run({"pack", "-o", "out", "site/key.htm"});
+    EXPECT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(Read("out/key.qdx"), Container(Text("secret")));
+}
+
+// An output name that is a link: refused as any existing output without -f,
+// replaced by the output with it; the file it leads to is never written.
+TEST_F(Qdxtool, OutputsAreNeverWrittenThroughALink) {
+    Write("page.htm", Text("new"));
+    Write("victim", Text("victim"));
+    fs::create_symlink("victim", dir_ / "page.qdx");
+    const Result refused = Run({"pack", "page.htm"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "qdxtool: page.qdx: output exists (use -f to replace)\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "page.qdx"));
+
+    const Result forced = Run({"pack", "-f", "page.htm"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_FALSE(fs::is_symlink(dir_ / "page.qdx"));
+    EXPECT_EQ(Read("page.qdx"), Container(Text("new")));
+    EXPECT_EQ(Read("victim"), Text("victim"));
+}
+
+// Killed at random moments while two workers write temporaries: each signal
+// it can catch must leave none behind. Many small files keep temporaries
+// coming into being all the time.
+TEST_F(Qdxtool, InterruptedParallelRunsLeaveNoTemporaries) {
+    std::vector<std::string> arguments = {"pack", "-q", "-j", "2", "-o", "out"};
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "page" + std::to_string(i) + ".htm";
+        Write(name, Page(3000, static_cast<unsigned>(i)));
+        arguments.push_back(name);
+    }
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    int leftovers = 0, killed = 0;
+    for (int run = 0; run < 20; ++run) {
+        fs::remove_all(dir_ / "out");
+        const int signal = signals[run % 3];
+        const pid_t child = Start(arguments);
+        // Planning makes the folder; the outputs follow at once.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!fs::exists(dir_ / "out") && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 100000));
+        ::kill(child, signal);
+        const Result result = Finish(child);
+        EXPECT_TRUE(result.status == -signal || result.status == 0) << result.status << result.err;
+        if (result.status == -signal) ++killed;
+        if (fs::exists(dir_ / "out")) leftovers += static_cast<int>(Temporaries("out").size());
+    }
+    EXPECT_EQ(leftovers, 0);
+    EXPECT_GT(killed, 10);
+}
+
+// Over the file size limit a write fails like any other, instead of the
+// signal killing qdxtool with a partial temporary left.
+TEST_F(Qdxtool, TheFileSizeLimitFailsTheFilesPastItAndLeavesNoTemporary) {
+    Write("small.htm", Page(1000));
+    Write("large.htm", Page(400000));
+    fileSize_ = 20000;
+    const Result run = Run({"pack", "-o", "out", "large.htm", "small.htm"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "small.htm ----> out/small.qdx\n1 converted, 0 skipped, 1 failed\n");
+    EXPECT_EQ(run.err, "qdxtool: out/large.qdx: can't write the output\n");
+    EXPECT_EQ(Read("out/small.qdx"), Container(Page(1000)));
+    EXPECT_TRUE(Temporaries("out").empty());
+}
+
+TEST_F(Qdxtool, PackAndUnpackWorkAsFilters) {
+    const Bytes page = Page(5000);
+    Write("page.htm", page);
+    Write("page.qdx", Container(page));
+    const struct {
+        std::vector<std::string> arguments;
+        const char *input;  // standard input, or nullptr
+        Bytes expected;
+    } cases[] = {
+        {{"pack", "-c", "page.htm"}, nullptr, Container(page)},
+        {{"pack", "-c"}, "page.htm", Container(page)},
+        {{"pack", "--stdout", "-"}, "page.htm", Container(page)},
+        {{"unpack", "-c", "page.qdx"}, nullptr, page},
+        {{"unpack", "-c"}, "page.qdx", page},
+        {{"unpack", "-c", "-"}, "page.qdx", page},
+        {{"cat", "page.qdx"}, nullptr, page},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        input_ = c.input ? dir_ / c.input : fs::path();
+        const Result run = Run(c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(Text(run.out), c.expected);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(Files(), (Names{"page.htm", "page.qdx"}));  // no output, no temporary
+    }
+}
+
+// Nothing is written for a broken container, and an output that can't be
+// written is an error, never a silent success.
+TEST_F(Qdxtool, FiltersFailLoudly) {
+    const Bytes good = Container(Page(5000));
+    Write("page.htm", Page(5000));
+    Write("page.qdx", good);
+    Write("cut.qdx", Bytes(good.begin(), good.begin() + 100));
+    const struct {
+        std::vector<std::string> arguments;
+        const char *input;    // standard input, or nullptr
+        const char *output;   // "closed", "/dev/full", or nullptr (captured)
+        const char *message;  // on standard error
+    } cases[] = {
+        {{"unpack", "-c", "cut.qdx"},
+         nullptr,
+         nullptr,
+         "qdxtool: cut.qdx: stream cut short after 91 bytes\n"},
+        {{"unpack", "-c"}, "cut.qdx", nullptr, "qdxtool: standard input: stream cut short after 91 bytes\n"},
+        {{"unpack", "-c", "page.htm"}, nullptr, nullptr, "qdxtool: page.htm: not a container\n"},
+        {{"unpack", "-c", "gone.qdx"}, nullptr, nullptr, "qdxtool: gone.qdx: no such file or folder\n"},
+        {{"pack", "-c", "page.htm"}, nullptr, "closed", "qdxtool: standard output is closed\n"},
+        {{"unpack", "-c", "page.qdx"}, nullptr, "closed", "qdxtool: standard output is closed\n"},
+        {{"cat", "page.qdx"}, nullptr, "closed", "qdxtool: standard output is closed\n"},
+        {{"pack", "-c"}, "page.htm", "/dev/full", "qdxtool: can't write to standard output\n"},
+        {{"unpack", "-c", "page.qdx"}, nullptr, "/dev/full", "qdxtool: can't write to standard output\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        input_ = c.input ? dir_ / c.input : fs::path();
+        const bool closed = c.output && std::string(c.output) == "closed";
+        output_ = c.output && !closed ? c.output : "";
+        const Result run = closed ? Finish(Start(c.arguments, {1})) : Run(c.arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(Files(), (Names{"cut.qdx", "page.htm", "page.qdx"}));
+    }
+}
+
+// gzip -t: silent for good files, a line for each other one, exit 1 if any.
+TEST_F(Qdxtool, TestNamesEachFileThatIsNotAGoodContainer) {
+    const Bytes good = Container(Page(5000));
+    Bytes flipped = good;
+    flipped[40] ^= 0x55;
+    Write("good.qdx", good);
+    Write("big.qdx", Container(Page(70000)));
+    Write("empty.qdx", Container(Bytes()));
+    Write("cut.qdx", Bytes(good.begin(), good.begin() + 100));
+    Write("flipped.qdx", flipped);
+    Write("plain.htm", Page(100));
+
+    const Result clean = Run({"test", "good.qdx", "big.qdx", "empty.qdx"});
+    EXPECT_EQ(clean.status, 0);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+
+    const Result bad = Run({"test", "good.qdx", "cut.qdx", "flipped.qdx", "plain.htm", "gone.qdx"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err.rfind("qdxtool: cut.qdx: stream cut short after 91 bytes\nqdxtool: flipped.qdx: ", 0),
+              0u)
+        << bad.err;
+    EXPECT_NE(
+        bad.err.find("\nqdxtool: plain.htm: not a container\nqdxtool: gone.qdx: no such file or folder\n"),
+        std::string::npos)
+        << bad.err;
+    EXPECT_EQ(std::count(bad.err.begin(), bad.err.end(), '\n'), 4);
+
+    // info reads them all: exit 0, and says which are intact.
+    const Result info = Run({"info", "--json", "good.qdx", "cut.qdx", "plain.htm"});
+    EXPECT_EQ(info.status, 0);
+    const auto intact = [&](std::size_t from) { return info.out.find("\"intact\": ", from); };
+    const std::size_t first = intact(0), second = intact(first + 1), third = intact(second + 1);
+    ASSERT_NE(third, std::string::npos) << info.out;
+    EXPECT_EQ(info.out.substr(first + 10, 4), "true");
+    EXPECT_EQ(info.out.substr(second + 10, 5), "false");
+    EXPECT_EQ(info.out.substr(third + 10, 5), "false");
+    const Result text = Run({"info", "cut.qdx"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_NE(text.out.find("  state:         broken: stream cut short after 91 bytes\n"), std::string::npos);
+}
+
+TEST_F(Qdxtool, VerboseVersionAndCommandHelp) {
+    const Bytes page = Page(10000);
+    Write("page.htm", page);
+    const std::size_t packed = Container(page).size();
+    ASSERT_TRUE(packed >= 1000 && packed < 10000);
+    const std::string grouped =
+        std::to_string(packed / 1000) + "," + std::to_string(packed % 1000 + 1000).substr(1);
+    char percent[16];
+    std::snprintf(percent, sizeof percent, "%.1f%%", 100.0 * (1.0 - double(packed) / 10000.0));
+    const std::string sizes = ": 10,000 bytes plain, " + grouped + " packed, " + percent + " saved";
+    const Result pack = Run({"pack", "-v", "page.htm"});
+    EXPECT_EQ(pack.status, 0) << pack.err;
+    EXPECT_EQ(pack.out, "page.htm ----> page.qdx" + sizes + "\n1 converted, 0 skipped, 0 failed\n");
+    const Result unpack = Run({"unpack", "--verbose", "-o", "out", "page.qdx"});
+    EXPECT_EQ(unpack.out, "page.qdx ----> out/page.htm" + sizes + "\n1 converted, 0 skipped, 0 failed\n");
+
+    for (const std::vector<std::string> &arguments : {std::vector<std::string>{"-V"}, {"info", "-V"}}) {
+        const Result version = Run(arguments);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "qdxtool 1.04.7\n");
+    }
+    const Result whole = Run({"--help"});
+    const Result test = Run({"test", "--help"});
+    EXPECT_EQ(test.status, 0);
+    EXPECT_EQ(test.out.rfind("Usage: qdxtool test [OPTIONS] PATH...\n", 0), 0u) << test.out;
+    for (const char *command :
+         {"  pack PATH", "  unpack PATH", "  probe PATH", "  info PATH", "  test PATH", "  cat FILE"}) {
+        EXPECT_NE(whole.out.find(command), std::string::npos) << command;
+        EXPECT_EQ(test.out.find(command) != std::string::npos, std::string(command) == "  test PATH")
+            << command;
+    }
+    EXPECT_EQ(test.out.find("--output"), std::string::npos);
+    EXPECT_NE(Run({"pack", "-h"}).out.find("  -c, --stdout"), std::string::npos);
 }
 
 }  // namespace

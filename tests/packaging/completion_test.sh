@@ -36,11 +36,12 @@ while IFS='|' read -r line expected; do
     got=$(offered "$line")
     [[ $got == "$expected" ]] || fail "'$line': offered '$got', expected '$expected'"
 done <<'TABLE'
-qdxtool <blank>              | pack unpack probe info cat -h --help --version
+qdxtool <blank>              | pack unpack probe info test cat -h --help -V --version
 qdxtool un                   | unpack
-qdxtool pack --              | --output --recursive --force --keep --jobs --quiet --help --version
+qdxtool pack --              | --stdout --output --recursive --force --keep --jobs --quiet --verbose --help --version
 qdxtool info --j             | --jobs --json
-qdxtool cat -                | -h --help --version
+qdxtool cat -                | -h --help -V --version
+qdxtool test -                | -r --recursive -j --jobs -h --help -V --version
 qdxtool pack -o <blank>      | site
 qdxtool unpack --output =    | site
 qdxtool unpack --output = si | site
