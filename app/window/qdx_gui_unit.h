@@ -33,6 +33,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class TFindDialog;  // the modeless find dialog (editing)
+struct QdxContainerInfo;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -246,6 +247,7 @@ private:
     void ShowEditorText(const QString &text);
     bool LoadPlainFile(const QString &file);
     void OpenContainer(const QString &file);
+    int32_t UnpackIntoEditor(const QString &file, const QString &temp, QdxContainerInfo *info);
     bool SaveAsContainer(const QString &target, const QByteArray &bytes);
     bool SaveAsPlainFile(const QString &target, const QByteArray &bytes);
     bool WriteDocumentFile(const QString &fileName, const QByteArray &bytes);
