@@ -21,6 +21,7 @@
 #include "output_files.h"
 #include "qdx_unit.h"
 #include "qt_files.h"
+#include "session_end.h"
 
 namespace {
 
@@ -227,6 +228,7 @@ void TForm1::OpenContainer(const QString &file) {
     const QByteArray bytes = std::move(chunkBytes_);
     chunkBytes_ = QByteArray();
 
+    if (chunksStoppedBySessionEnd_) return;  // the window is about to close
     if (chunkLimitHit_) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
@@ -255,6 +257,7 @@ void TForm1::OpenContainer(const QString &file) {
 int32_t TForm1::UnpackIntoEditor(const QString &file, const QString &temp, QdxContainerInfo *info) {
     chunkBytes_.clear();
     chunkLimitHit_ = false;
+    chunksStoppedBySessionEnd_ = false;
     const auto toEditor = [](void *, const unsigned char *buffer, int32_t count) {
         return AppendChunkToEditor(buffer, count);
     };
@@ -264,6 +267,10 @@ int32_t TForm1::UnpackIntoEditor(const QString &file, const QString &temp, QdxCo
 }
 
 int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
+    if (qdx::SessionEnding()) {
+        chunksStoppedBySessionEnd_ = true;
+        return -1;
+    }
     if (chunkBytes_.size() + count > EditorCapacity) {
         chunkLimitHit_ = true;
         return -1;

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "qdx_gui_unit.h"
+#include "session_end.h"
 #include "settings_file.h"
 #include "standard_streams.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[]) {
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();  // the program itself
     TForm1 window(arguments, qdx::DefaultSettingsPath(QApplication::applicationFilePath()));
+    qdx::SessionEnd sessionEnd(&window, qdx::DefaultRecoveryFolder());
     window.show();
     return QApplication::exec();
 }
