@@ -1,6 +1,7 @@
 // The end of a session from outside, and the text it kept for the next start.
 #include "session_end.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -151,12 +152,18 @@ void SessionEnd::WakeUp() {
 
 void TForm1::EndSession() {
     endingSession_ = true;
+    // Now, not from the close: a close already under way may be waiting on a
+    // question, and then the window's close is no new close.
+    FormClose();
+    // An open question would hold the session: it goes unanswered, as Cancel.
+    if (QWidget *question = QApplication::activeModalWidget()) question->hide();
     close();
 }
 
+// A kept text is safe: it counts as modified no longer.
 void TForm1::KeepTextForRecovery() {
     if (!modified_ || recoveryFolder_.isEmpty() || RichEdit1->document()->isEmpty()) return;
-    qdx::KeepRecoveredText(recoveryFolder_, CurrentFileName, EncodedEditorText());
+    if (qdx::KeepRecoveredText(recoveryFolder_, CurrentFileName, EncodedEditorText())) modified_ = false;
 }
 
 // Offers the text a session that ended kept: opened, it is a modified

@@ -2,8 +2,10 @@
 // process reach the window through its event loop and close it without
 // questions; a modified text is kept and offered back by the next start.
 #include <QDir>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <csignal>
@@ -94,6 +96,54 @@ private slots:
                      QStringLiteral("%1 lines, 1 : 1  (%2)").arg(named ? 2 : 1).arg(name));
             QCOMPARE(form_->SaveDialog1.fileName, name);
         }
+    }
+
+    // The signal comes while Exit asks whether to save, and the question
+    // then goes unanswered (as No): the text is kept all the same.
+    void signalWhileAQuestionIsOpenKeepsTheText() {
+        struct AskingWhenTheSignalComes : qdx_test::ScriptedPrompts {
+            bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
+                ScriptedPrompts::AskYesNo(owner, caption, text);
+                std::raise(SIGTERM);
+                QTest::qWait(20);  // the event loop runs while the question waits
+                return false;
+            }
+        };
+        AskingWhenTheSignalComes asking;
+        form_.reset();
+        form_ = MakeWindow(&asking);
+        qdx::SessionEnd sessionEnd(form_.get(), RecoveryFolder());
+        ShowAndActivate();
+        QTest::keyClicks(form_->RichEdit1, QStringLiteral("unsaved"));
+
+        form_->ExitBitBtnClick();
+
+        QTRY_VERIFY(!form_->isVisible());
+        QCOMPARE(asking.AskedKinds(), QStringList{"yesno"});
+        const auto kept = qdx::NewestRecoveredText(RecoveryFolder());
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->bytes, QByteArray("unsaved"));
+        form_.reset();
+    }
+
+    // A real question on screen would hold the session: it goes away unanswered.
+    void signalWhileADialogIsShownClosesIt() {
+        qdx::SessionEnd sessionEnd(form_.get(), RecoveryFolder());
+        ShowAndActivate();
+        QMessageBox question(QMessageBox::Question, QStringLiteral("Attention"),
+                             QStringLiteral("Do you want to save the file?"),
+                             QMessageBox::Yes | QMessageBox::No, form_.get());
+        bool heldOn = false;
+        QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+        QTimer::singleShot(5000, &question, [&] {
+            heldOn = true;
+            question.done(QMessageBox::Yes);
+        });
+
+        question.exec();
+
+        QVERIFY(!heldOn);
+        QTRY_VERIFY(!form_->isVisible());
     }
 
     void unmodifiedTextLeavesNothingToOffer() {
