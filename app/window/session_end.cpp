@@ -37,15 +37,18 @@ void OnEndingSignal(int) {
     endingSignalArrived = 1;
     const char byte = 1;
     // A full socket already holds a wake-up: a lost byte changes nothing.
-    if (wakeSocket >= 0) [[maybe_unused]]
-        const ssize_t written = ::write(wakeSocket, &byte, 1);
+    if (wakeSocket >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(wakeSocket, &byte, 1);
+    }
     errno = savedErrno;
 }
 
-bool MakeNonBlocking(int descriptor) {
+// Neither end may block the handler or the event loop, nor pass to a program
+// the window starts.
+void SetNonBlockingCloseOnExec(int descriptor) {
     const int flags = ::fcntl(descriptor, F_GETFL);
-    return flags >= 0 && ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK) == 0 &&
-           ::fcntl(descriptor, F_SETFD, FD_CLOEXEC) == 0;
+    if (flags >= 0) ::fcntl(descriptor, F_SETFL, flags | O_NONBLOCK);
+    ::fcntl(descriptor, F_SETFD, FD_CLOEXEC);
 }
 
 // A recovered text's file: this first line, a line with the byte length of
@@ -114,8 +117,8 @@ SessionEnd::SessionEnd(TForm1 *window, const QString &recoveryFolder) : window_(
     window_->SetRecoveryFolder(recoveryFolder);
     endingSignalArrived = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets_) != 0) return;  // no signal is handled then
-    MakeNonBlocking(sockets_[0]);
-    MakeNonBlocking(sockets_[1]);
+    SetNonBlockingCloseOnExec(sockets_[0]);
+    SetNonBlockingCloseOnExec(sockets_[1]);
     notifier_ = new QSocketNotifier(sockets_[1], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &SessionEnd::WakeUp);
     wakeSocket = sockets_[0];
