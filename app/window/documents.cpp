@@ -16,11 +16,13 @@
 #include <optional>
 #include <string>
 
+#include "container_verdict.h"
 #include "environment.h"
 #include "names.h"
 #include "output_files.h"
 #include "qdx_unit.h"
 #include "qt_files.h"
+#include "session_end.h"
 
 namespace {
 
@@ -226,35 +228,67 @@ bool TForm1::LoadPlainFile(const QString &file) {
     return true;
 }
 
-// Unpacks a container into the editor by way of a temporary file beside it.
-// A failed unpack leaves the names and the enabling as they were.
+// Unpacks a container into the editor by way of a temporary file beside it;
+// when no temporary can be written, the text is decoded all the same. A
+// container that can't be used shows what could be decoded and says why; the
+// names and the enabling then stay as they were.
 void TForm1::OpenContainer(const QString &file) {
-    const QString temp = qdx::CreateFreeFileNearby(
+    QString temp = qdx::CreateFreeFileNearby(
         qdx::PathText(qdx::ReplaceExtension(qdx::PathBytes(file), std::string())), QStringLiteral(".tmp"));
     EmptyEditor();
-    chunkBytes_.clear();
-    chunkLimitHit_ = false;
-    const int32_t result = temp.isEmpty()
-                               ? int32_t(QDX_ERR_TARGET)
-                               : DecompressFileEx(qdx::PathBytes(file).c_str(), qdx::PathBytes(temp).c_str(),
-                                                  AppendChunkToEditor);
+    QdxContainerInfo info{};
+    int32_t failure = UnpackIntoEditor(file, temp, &info);
+    if (!temp.isEmpty()) qdx::RemoveQuietly(qdx::PathBytes(temp));
+    if (failure == QDX_ERR_TARGET && !temp.isEmpty()) {
+        temp.clear();
+        failure = UnpackIntoEditor(file, temp, &info);
+    }
     const QByteArray bytes = std::move(chunkBytes_);
     chunkBytes_ = QByteArray();
-    if (!temp.isEmpty()) qdx::RemoveQuietly(qdx::PathBytes(temp));
 
+    if (chunksStoppedBySessionEnd_) return;  // the window is about to close
     if (chunkLimitHit_) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
     }
     ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
-    if (result > 0) {
+    const qdx::ContainerVerdict verdict = qdx::JudgeContainer(info);
+    if (failure == 0 && (info.decompress_result > 0 || verdict.verdict == QDX_VERDICT_WRAPPED)) {
         CurrentFileName = file;
-        WorkFileName = temp;
+        WorkFileName = temp.isEmpty() ? file : temp;
         ShowDocumentState(DocumentState::Opened);
+        if (!verdict.warning.empty())
+            prompts_->ShowMessage(this, MessageCaption,
+                                  file + QStringLiteral(": ") + QString::fromStdString(verdict.warning));
+    } else if (failure != 0 || !qdx::IsUsable(verdict)) {
+        const std::string reason =
+            failure != 0 ? qdx::CodecFailureText(qdx::PathBytes(file), failure) : verdict.reason;
+        prompts_->ShowMessage(this, MessageCaption,
+                              QStringLiteral("The container ") + file +
+                                  QStringLiteral(" could not be unpacked completely: ") +
+                                  QString::fromStdString(reason));
     }
 }
 
+// One decoding pass of the container into the editor's collected chunks, and
+// into the file temp unless that is empty. Returns UnpackContainer's result.
+int32_t TForm1::UnpackIntoEditor(const QString &file, const QString &temp, QdxContainerInfo *info) {
+    chunkBytes_.clear();
+    chunkLimitHit_ = false;
+    chunksStoppedBySessionEnd_ = false;
+    const auto toEditor = [](void *, const unsigned char *buffer, int32_t count) {
+        return AppendChunkToEditor(buffer, count);
+    };
+    const std::string target = qdx::PathBytes(temp);
+    return UnpackContainer(qdx::PathBytes(file).c_str(), temp.isEmpty() ? nullptr : target.c_str(), toEditor,
+                           nullptr, info);
+}
+
 int32_t TForm1::CollectChunk(const unsigned char *buffer, int32_t count) {
+    if (qdx::SessionEnding()) {
+        chunksStoppedBySessionEnd_ = true;
+        return -1;
+    }
     if (chunkBytes_.size() + count > EditorCapacity) {
         chunkLimitHit_ = true;
         return -1;
@@ -339,6 +373,10 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("Error writing to ") + target);
         return false;
     }
+    const std::string sizeWarning = qdx::SizeFieldWarning(bytes.size());
+    if (!sizeWarning.empty())
+        prompts_->ShowMessage(this, MessageCaption,
+                              target + QStringLiteral(": ") + QString::fromStdString(sizeWarning));
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "qdx_gui_unit.h"
 #include "qt_files.h"
+#include "session_end.h"
 #include "settings_file.h"
 #include "standard_streams.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[]) {
     QStringList arguments = qdx::PathTexts(argc, argv);
     arguments.removeFirst();  // the program itself
     TForm1 window(arguments, qdx::DefaultSettingsPath(QApplication::applicationFilePath()));
+    qdx::SessionEnd sessionEnd(&window, qdx::DefaultRecoveryFolder());
     window.show();
     return QApplication::exec();
 }

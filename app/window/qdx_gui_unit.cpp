@@ -259,6 +259,7 @@ void TForm1::FormActivate() {
     EnableLinkButtonForSelection();
     if (commandLineOpened_) return;
     commandLineOpened_ = true;
+    OfferRecoveredText();
     if (!arguments_.isEmpty()) OpenDocument(arguments_.first());
 }
 
@@ -271,7 +272,10 @@ void TForm1::FormResize() {
 }
 
 bool TForm1::FormClose() {
-    if (!PromptSaveAndClear()) return false;
+    if (endingSession_)
+        KeepTextForRecovery();
+    else if (!PromptSaveAndClear())
+        return false;
     WriteSettings();
     return true;
 }

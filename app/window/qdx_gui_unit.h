@@ -6,6 +6,7 @@
 //   editing.cpp       Edit menu, find, hyperlink, font
 //   preview.cpp       preview, About, web pages
 //   batch.cpp         the two batch conversions
+//   session_end.cpp   the end of a session from outside, and the text it kept
 #ifndef QDX_GUI_UNIT_H
 #define QDX_GUI_UNIT_H
 
@@ -33,6 +34,7 @@ class QStatusBar;
 class QToolBar;
 class QToolButton;
 class TFindDialog;  // the modeless find dialog (editing)
+struct QdxContainerInfo;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -189,6 +191,14 @@ public slots:
     void ReopenItemClick(QAction *Sender);
 
 public:
+    // --- The end of a session (session_end.cpp) ---------------------------
+    // Where a modified text is kept when the session ends, and where the first
+    // show looks for one to offer back; "" (the default): nowhere.
+    void SetRecoveryFolder(const QString &folder) { recoveryFolder_ = folder; }
+    // Closes the window without questions: a modified text is kept in the
+    // recovery folder, and the settings are written as at every close.
+    void EndSession();
+
     // --- Settings and recent files (settings.cpp) -------------------------
     // The remembered files behind the Reopen submenu, alphabetical.
     qdx::RecentFiles RecentFiles;
@@ -246,6 +256,7 @@ private:
     void ShowEditorText(const QString &text);
     bool LoadPlainFile(const QString &file);
     void OpenContainer(const QString &file);
+    int32_t UnpackIntoEditor(const QString &file, const QString &temp, QdxContainerInfo *info);
     bool SaveAsContainer(const QString &target, const QByteArray &bytes);
     bool SaveAsPlainFile(const QString &target, const QByteArray &bytes);
     bool WriteDocumentFile(const QString &fileName, const QByteArray &bytes);
@@ -256,11 +267,20 @@ private:
     bool modified_ = false;
     qdx::TextEncoding documentEncoding_ = qdx::TextEncoding::Utf8;
     qdx::LineBreak documentLineBreak_ = qdx::LineBreak::CrLf;
-    QByteArray chunkBytes_;       // a container's text while it is unpacked
-    bool chunkLimitHit_ = false;  // the container's text outgrew the editor
+    QByteArray chunkBytes_;                   // a container's text while it is unpacked
+    bool chunkLimitHit_ = false;              // the container's text outgrew the editor
+    bool chunksStoppedBySessionEnd_ = false;  // the session ended while it was unpacked
 
     // --- Editing, find, hyperlink, font (editing.cpp) ---------------------
     QString SelectedEditorText() const;  // line breaks as '\n'
+
+    // --- The end of a session (session_end.cpp) ---------------------------
+    void KeepTextForRecovery();
+    void OfferRecoveredText();
+    void ShowRecoveredText(const QString &name, const QByteArray &bytes);
+
+    QString recoveryFolder_;
+    bool endingSession_ = false;
 
     // --- Settings and recent files (settings.cpp) -------------------------
     void ReadSettings();

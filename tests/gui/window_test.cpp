@@ -255,7 +255,10 @@ private slots:
         QVERIFY(!form_->IsModified());
         QVERIFY(form_->StatusText().endsWith(QStringLiteral(" lines, 1 : 1  (") + previous + ")"));
         QCOMPARE(Files(), QStringList({"cut.qdx", "previous.txt", "whole.qdx"}));
-        QVERIFY(prompts_->asked.isEmpty());
+        QCOMPARE(prompts_->AskedKinds(), QStringList{"message"});
+        QVERIFY(prompts_->messages.first().startsWith(
+            QStringLiteral("The container ") + cut +
+            " could not be unpacked completely: stream cut short after "));
     }
 
     void emptyPageContainerLeavesTheEditorEmpty() {
