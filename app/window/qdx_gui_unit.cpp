@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "qdx_unit.h"
+#include "qt_files.h"
 #include "qt_prompts.h"
 #include "tool_icons.h"
 
@@ -40,11 +41,18 @@ QString WindowCaption() {
              QString::fromUtf8(ReleaseDateText()));
 }
 
+// A dropped file's name by its own bytes: QUrl::toLocalFile() would turn a
+// byte that isn't UTF-8 into U+FFFD, the name of another file.
+QString DroppedPath(const QUrl &url) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return qdx::PathText(bytes.toStdString());
+}
+
 // The first local file a drag carries, or "".
 QString DroppedLocalFile(const QMimeData *data) {
     if (!data || !data->hasUrls()) return QString();
     for (const QUrl &url : data->urls())
-        if (url.isLocalFile()) return url.toLocalFile();
+        if (url.isLocalFile()) return DroppedPath(url);
     return QString();
 }
 

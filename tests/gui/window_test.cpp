@@ -1033,6 +1033,25 @@ private slots:
         QCOMPARE(form_->windowTitle(),
                  QStringLiteral("qdx %1 by %2 (%3)").arg(VersionText(), AuthorText(), ReleaseDateText()));
     }
+
+    // A dropped name that isn't UTF-8 opens neither the file whose name reads
+    // the same with U+FFFD nor any other: it is refused.
+    void droppedNameThatIsNotUtf8IsRefused() {
+        MakeContainer(QStringLiteral("caf\ufffd.qdx"), Page);
+        ShowAndActivate();
+        QMimeData data;
+        data.setUrls({QUrl(QStringLiteral("file://") + Path("caf") + QStringLiteral("%E9.qdx"))});
+        QWidget *target = form_->RichEdit1->viewport();
+        const QPoint middle = target->rect().center();
+        QDragEnterEvent enter(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent drop(QPointF(middle), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+
+        QTRY_COMPARE(prompts_->messages, QStringList{"Cannot open file " + Path("caf\u00e9.qdx")});
+        QCOMPARE(form_->CurrentFileName, QString());
+        QCOMPARE(EditorText(), QString());
+    }
 };
 
 QDX_GUI_TEST(WindowTest);
