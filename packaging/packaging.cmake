@@ -91,6 +91,8 @@ endif()
 # The user guide and its pictures.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USER-GUIDE.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/user-guide
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 # The licence as Debian's machine-readable copyright file: the holder and year
 # from LICENSE's copyright line, its text as the Expat licence (Debian's name
@@ -115,8 +117,6 @@ configure_file(${QDX_PACKAGING_SOURCE_DIR}/changelog.in ${QDX_PACKAGING_BINARY_D
 qdx_gzip(${QDX_PACKAGING_BINARY_DIR}/changelog)
 list(APPEND qdx_packaging_outputs ${QDX_PACKAGING_BINARY_DIR}/changelog.gz)
 install(FILES ${QDX_PACKAGING_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/user-guide
-        DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
 add_custom_target(qdx_packaging_files ALL DEPENDS ${qdx_packaging_outputs})
 

@@ -19,7 +19,7 @@ test_packages=(
   clang libclang-rt-14-dev
   xvfb xauth
   pigz hyperfine python3
-  desktop-file-utils libxml2-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin file man-db
+  desktop-file-utils libxml2-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin man-db
   lintian imagemagick xdotool
 )
 
