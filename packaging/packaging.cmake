@@ -13,21 +13,36 @@ install(FILES ${QDX_PACKAGING_SOURCE_DIR}/qdx.mime.xml
 install(FILES ${QDX_PACKAGING_SOURCE_DIR}/qdxtool.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME qdxtool)
 
-# Manual pages: the version filled in, compressed as Debian ships them.
+# The date pages and the package changelog carry: the build's, or the one
+# SOURCE_DATE_EPOCH names (string(TIMESTAMP) reads it), so that a rebuilt
+# package can be identical.
+string(TIMESTAMP QDX_BUILD_DATE "%Y-%m-%d" UTC)
+string(TIMESTAMP QDX_CHANGELOG_DATE "%a, %d %b %Y 00:00:00 +0000" UTC)
+
+# Compressed as Debian ships documentation; -n keeps the file's own time out.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
+function(qdx_gzip file)
+  add_custom_command(OUTPUT ${file}.gz
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${file}
+    DEPENDS ${file}
+    COMMENT "Compressing ${file}"
+    VERBATIM)
+endfunction()
+
+# Manual pages: the version filled in, and the build date where the page
+# leaves its .TH date empty.
 set(qdx_man_pages qdxtool)
 if(QDX_GUI)
   list(APPEND qdx_man_pages qdx)
 endif()
 foreach(page IN LISTS qdx_man_pages)
+  set(page_source ${QDX_PACKAGING_SOURCE_DIR}/${page}.1.in)
   set(page_file ${QDX_PACKAGING_BINARY_DIR}/man/${page}.1)
-  configure_file(${QDX_PACKAGING_SOURCE_DIR}/${page}.1.in ${page_file} @ONLY)
-  # -n keeps the build time out of the file, so rebuilt packages are identical.
-  add_custom_command(OUTPUT ${page_file}.gz
-    COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${page_file}
-    DEPENDS ${page_file}
-    COMMENT "Compressing the manual page ${page}(1)"
-    VERBATIM)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${page_source})
+  file(READ ${page_source} page_text)
+  string(REGEX REPLACE "^(\\.TH [^ \n]+ [0-9]+ )\"\"" "\\1\"${QDX_BUILD_DATE}\"" page_text "${page_text}")
+  file(CONFIGURE OUTPUT ${page_file} CONTENT "${page_text}" @ONLY)
+  qdx_gzip(${page_file})
   list(APPEND qdx_packaging_outputs ${page_file}.gz)
   install(FILES ${page_file}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -51,6 +66,12 @@ if(QDX_GUI)
   install(FILES ${QDX_PACKAGING_SOURCE_DIR}/qdx.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+  # <prefix>/share/qdx/ beside the program's folder is how qdx tells an
+  # installed copy, whose settings belong to the user, from one run where it
+  # was built or unpacked.
+  install(FILES ${QDX_PACKAGING_SOURCE_DIR}/installed-marker.txt
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/qdx RENAME README)
+
   find_program(RSVG_CONVERT_EXECUTABLE rsvg-convert REQUIRED)
   foreach(size 16 22 24 32 48 64 128 256)
     set(picture ${QDX_PACKAGING_BINARY_DIR}/icons/${size}/qdx.png)
@@ -67,18 +88,40 @@ if(QDX_GUI)
   endforeach()
 endif()
 
-add_custom_target(qdx_packaging_files ALL DEPENDS ${qdx_packaging_outputs})
-
 # The user guide and its pictures.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/USER-GUIDE.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/user-guide
         DESTINATION ${CMAKE_INSTALL_DOCDIR} FILES_MATCHING PATTERN "*.png")
 
-# The Debian package. The shared-mime-info, desktop-file-utils and icon-cache
-# packages refresh their caches through dpkg triggers, so it needs no scripts.
+# The licence as Debian's machine-readable copyright file: the holder and year
+# from LICENSE's copyright line, its text as the Expat licence (Debian's name
+# for MIT).
 set(QDX_PACKAGE_MAINTAINER "qdx-tools <qdx-tools@users.noreply.github.com>"
     CACHE STRING "Maintainer named in the Debian package")
+set(license_file ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${license_file})
+file(READ ${license_file} license_text)
+if(NOT license_text MATCHES "Copyright \\(c\\) ([^\n]+)\n\n(.*[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE has no line 'Copyright (c) YEAR HOLDER' before its text")
+endif()
+set(QDX_COPYRIGHT ${CMAKE_MATCH_1})
+# Each line of the text indented by one space, each empty line a lone ".".
+string(REGEX REPLACE "\n\n" "\n.\n" license_body "${CMAKE_MATCH_2}")
+string(REGEX REPLACE "\n" "\n " QDX_LICENSE_BODY " ${license_body}")
+configure_file(${QDX_PACKAGING_SOURCE_DIR}/copyright.in ${QDX_PACKAGING_BINARY_DIR}/copyright @ONLY)
+install(FILES ${QDX_PACKAGING_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The package's changelog.
+configure_file(${QDX_PACKAGING_SOURCE_DIR}/changelog.in ${QDX_PACKAGING_BINARY_DIR}/changelog @ONLY)
+qdx_gzip(${QDX_PACKAGING_BINARY_DIR}/changelog)
+list(APPEND qdx_packaging_outputs ${QDX_PACKAGING_BINARY_DIR}/changelog.gz)
+install(FILES ${QDX_PACKAGING_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+add_custom_target(qdx_packaging_files ALL DEPENDS ${qdx_packaging_outputs})
+
+# The Debian package. The shared-mime-info, desktop-file-utils and icon-cache
+# packages refresh their caches through dpkg triggers, so it needs no scripts.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qdx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -98,6 +141,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${QDX_WEB_PAGE_ADDRESS})
 # dpkg-shlibdeps names the packages of the libraries the programs link.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(QDX_GUI)
+  # Not linked, so not found above: Preview opens the browser through
+  # xdg-open, and Qt draws the window's icon with its SVG plugin.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, libqt6svg6")
+endif()
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/")

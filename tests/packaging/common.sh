@@ -29,6 +29,8 @@ share/bash-completion/completions/qdxtool
 share/mime/packages/qdx.xml
 share/doc/qdx/README.md
 share/doc/qdx/USER-GUIDE.md
+share/doc/qdx/copyright
+share/doc/qdx/changelog.gz
 LIST
     if [[ $1 == 1 ]]; then
         cat <<'LIST'
@@ -36,6 +38,7 @@ bin/qdx
 share/man/man1/qdx.1.gz
 share/applications/qdx.desktop
 share/icons/hicolor/scalable/apps/qdx.svg
+share/qdx/README
 LIST
         for size in "${icon_sizes[@]}"; do
             echo "share/icons/hicolor/${size}x${size}/apps/qdx.png"

@@ -39,6 +39,16 @@ for package in libqt6widgets6 libqt6gui6 libqt6core6; do
     fi
 done
 
+# Preview's browser and the window's icon, which no linked library brings.
+recommends=$(field Recommends)
+for package in xdg-utils libqt6svg6; do
+    if [[ $gui == 1 ]]; then
+        [[ ", $recommends," == *", $package,"* ]] || fail "does not recommend $package: $recommends"
+    else
+        [[ ", $recommends," != *", $package,"* ]] || fail "recommends $package without the window: $recommends"
+    fi
+done
+
 # Contents: the install tree below /usr, nothing else.
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$scratch/contents"
 while read -r file; do
@@ -56,5 +66,24 @@ outside=$(grep -vE '^\./(usr/.*)?$' "$scratch/contents")
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/applications/qdx.desktop 2>/dev/null >"$scratch/entry" ||
     [[ $gui == 0 ]] || fail "the package has no menu entry"
 [[ $gui == 0 ]] || grep -qx 'Exec=/usr/bin/qdx %f' "$scratch/entry" || fail "the packaged entry's Exec: $(grep Exec "$scratch/entry")"
+
+# The licence, as Debian's copyright file: LICENSE's holder and its whole text.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/qdx/copyright >"$scratch/copyright" ||
+    fail "the package has no copyright file"
+holder=$(sed -n 's/^Copyright (c) //p' "$source_dir/LICENSE")
+[[ -n $holder ]] && grep -qxF "Copyright: $holder" "$scratch/copyright" ||
+    fail "the copyright file does not name '$holder': $(grep '^Copyright' "$scratch/copyright")"
+# The text is the stand-alone License paragraph, each line indented, "." for a blank one.
+awk 'previous == "" && /^License: Expat$/ { text = 1; previous = $0; next }
+     text { sub(/^ /, ""); if ($0 == ".") $0 = ""; print } { previous = $0 }' "$scratch/copyright" >"$scratch/licence-text"
+diff <(sed '1,/^Copyright (c)/d' "$source_dir/LICENSE" | sed '1{/^$/d}') "$scratch/licence-text" >/dev/null ||
+    fail "the copyright file's licence text differs from LICENSE"
+
+# The changelog names this version, as dpkg-parsechangelog reads it.
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/qdx/changelog.gz | gunzip >"$scratch/changelog" ||
+    fail "the package has no changelog.gz"
+[[ $(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1) == "$version" ]] ||
+    fail "the changelog's version: $(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)"
 
 finish

@@ -19,11 +19,12 @@ icon=$(value Icon)
 [[ -f $root/share/icons/hicolor/scalable/apps/$icon.svg && -f $root/share/icons/hicolor/48x48/apps/$icon.png ]] ||
     fail "no icon named '$icon' is installed"
 
-# Every type the MIME package defines is one the entry opens.
+# Every type the MIME package defines is one the entry opens, and so are the
+# plain pages qdx edits.
 types=$(xmllint --xpath '//*[local-name()="mime-type"]/@type' "$root/share/mime/packages/qdx.xml" |
     sed 's/ *type="\([^"]*\)"/\1\n/g' | sed '/^$/d')
 [[ -n $types ]] || fail "the MIME package defines no type"
-for type in $types; do
+for type in $types text/html text/plain; do
     [[ ";$(value MimeType)" == *";$type;"* ]] || fail "the entry does not open $type"
 done
 

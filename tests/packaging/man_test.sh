@@ -15,6 +15,8 @@ for page in "${pages[@]}"; do
         fail "man can't render $file"
     [[ ! -s $scratch/warnings ]] || fail "man warns about $page(1): $(cat "$scratch/warnings")"
     grep -q "^ *$page - " <<<"$text" || fail "$page(1) has no NAME line for $page"
+    th=$(zcat "$file" | grep -m1 '^\.TH ')
+    [[ $th =~ ^\.TH\ [A-Z]+\ 1\ \"[0-9]{4}-[0-9]{2}-[0-9]{2}\"\  ]] || fail "$page(1) has no date: $th"
     echo "$text" >"$scratch/$page.txt"
 done
 

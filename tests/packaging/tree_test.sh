@@ -22,6 +22,19 @@ for program in qdxtool $([[ $gui == 1 ]] && echo qdx); do
 done
 [[ $("$root/bin/qdxtool" --version) == *"$version"* ]] || fail "the installed qdxtool does not run"
 
+# qdx answers --help and --version by itself, with no display to start on.
+if [[ $gui == 1 ]]; then
+    while read -r option expected; do
+        answer=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$root/bin/qdx" "$option" </dev/null 2>"$scratch/err")
+        status=$?
+        [[ $status == 0 && $answer == "$expected"* ]] ||
+            fail "qdx $option without a display: status $status, '$answer', $(cat "$scratch/err")"
+    done <<LIST
+--help Usage: qdx [FILE]
+--version qdx $version
+LIST
+fi
+
 if [[ $gui == 1 ]]; then
     for size in "${icon_sizes[@]}"; do
         picture=$root/share/icons/hicolor/${size}x${size}/apps/qdx.png
