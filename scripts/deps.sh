@@ -10,7 +10,7 @@
 run_packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libdeflate-dev
-  qt6-base-dev qt6-base-dev-tools libgl-dev libsimpleini-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
   libqt6svg6 librsvg2-bin fonts-dejavu-core xdg-utils
 )
 package_packages=(dpkg-dev file)

@@ -35,6 +35,20 @@ if [[ $gui == 1 ]]; then
 LIST
 fi
 
+# Every argument is a file name, even one Qt takes as its own option; the
+# installed copy keeps its settings in the user's folder, never beside itself.
+if [[ $gui == 1 ]]; then
+    printf '<p>x</p>\r\n' >"$scratch/-reverse"
+    (cd "$scratch" && exec env XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+        QT_QPA_PLATFORM=offscreen "$root/bin/qdx" -reverse </dev/null >/dev/null 2>&1) &
+    window=$!
+    sleep 3 # the window opens the file on its first show
+    kill -TERM "$window" && wait "$window"
+    grep -qx "0=-reverse" "$scratch/config/qdx/qdx.ini" 2>/dev/null ||
+        fail "qdx -reverse did not open the file -reverse: $(cat "$scratch/config/qdx/qdx.ini" 2>&1)"
+    [[ ! -e $root/bin/qdx.ini ]] || fail "the installed qdx wrote its settings beside itself"
+fi
+
 if [[ $gui == 1 ]]; then
     for size in "${icon_sizes[@]}"; do
         picture=$root/share/icons/hicolor/${size}x${size}/apps/qdx.png
