@@ -244,6 +244,7 @@ private:
     // the one place that does.
     void ShowDocumentState(DocumentState state);
     void ShowEditorText(const QString &text);
+    void ShowDocumentBytes(const QByteArray &bytes);
     bool LoadPlainFile(const QString &file);
     void OpenContainer(const QString &file);
     bool SaveAsContainer(const QString &target, const QByteArray &bytes);
