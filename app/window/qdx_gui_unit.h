@@ -262,6 +262,9 @@ private:
 
     // --- Editing, find, hyperlink, font (editing.cpp) ---------------------
     QString SelectedEditorText() const;  // line breaks as '\n'
+    void FitEditorToCaretLine();
+    void HoldCaretLit(bool lit);
+    int savedFlashTime_ = -1;  // the caret's flash time while a long line holds it lit, else -1
 
     // --- Settings and recent files (settings.cpp) -------------------------
     void ReadSettings();
