@@ -36,7 +36,7 @@ namespace {
 
 constexpr std::size_t LineBytes = 5'000'000;
 constexpr std::size_t ContainerPlainBytes = std::size_t(250) * 1024 * 1024;
-constexpr int KeyPresses = 15;
+constexpr int KeyPresses = 9;
 constexpr int IdleMilliseconds = 2000;
 
 double ProcessCpuSeconds() {

@@ -13,8 +13,9 @@ base=${1:-}
 runs=${RUNS:-5}
 export QT_QPA_PLATFORM=offscreen
 
-configure_and_build() {  # source folder, build folder
-  cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQDX_BENCH=ON -DQDX_TESTS=OFF >/dev/null
+configure_and_build() {  # source folder, build folder (a configured one is kept as it is)
+  [[ -f $2/CMakeCache.txt ]] ||
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQDX_BENCH=ON -DQDX_TESTS=OFF >/dev/null
   cmake --build "$2" -j 2 --target window_bench
 }
 
