@@ -12,6 +12,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
+
+#include <functional>
 
 namespace qdx {
 
@@ -24,6 +27,18 @@ enum class LineBreak { CrLf, Lf };
 // a lone LF, otherwise CrLf.
 QString DecodeDocument(const QByteArray &bytes, TextEncoding *encoding = nullptr,
                        LineBreak *lineBreak = nullptr);
+
+// The encoding DecodeDocument reads the bytes with.
+TextEncoding EncodingOf(const QByteArray &bytes);
+
+// The line break DecodeDocument gives for the bytes.
+LineBreak LineBreakOf(const QByteArray &bytes);
+
+// The text DecodeDocument gives, handed to `piece` in order, a piece for
+// about every mebibyte of bytes: a large document is never a second whole
+// copy beside its bytes. No piece ends inside a character or between CR and LF.
+void DecodeDocumentInPieces(const QByteArray &bytes, TextEncoding encoding,
+                            const std::function<void(const QString &)> &piece);
 
 // The text as document bytes with lineBreak for its line breaks. '\n' and
 // the editor's paragraph separator U+2029 are line breaks. Text that Latin-1
@@ -38,6 +53,18 @@ QByteArray EncodeDocument(const QString &text, TextEncoding encoding, bool *used
 // <BODY>, <HEAD> and one of </HTML>, </TITLE>, </BODY>, </HEAD>, comparing
 // the ASCII letters without regard to case.
 bool TextLooksLikeHtml(const QString &text);
+
+// TextLooksLikeHtml over a text given a line at a time (no tag holds a line
+// break): Add each line, then ask.
+class HtmlTagScan {
+public:
+    void Add(QStringView line);
+    bool LooksLikeHtml() const { return opening_ && closing_; }
+
+private:
+    bool opening_ = false;
+    bool closing_ = false;
+};
 
 }  // namespace qdx
 

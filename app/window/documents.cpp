@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
@@ -137,6 +139,26 @@ void TForm1::ShowEditorText(const QString &text) {
     modified_ = false;
 }
 
+// Shows a document's bytes as DecodeDocument reads them, and keeps their
+// encoding and line break for the save. The text goes into the editor a piece
+// at a time, so a large document never exists twice beside its bytes.
+void TForm1::ShowDocumentBytes(const QByteArray &bytes) {
+    documentEncoding_ = qdx::EncodingOf(bytes);
+    documentLineBreak_ = qdx::LineBreakOf(bytes);
+    ShowEditorText(QString());
+    QTextDocument *document = RichEdit1->document();
+    document->setUndoRedoEnabled(false);
+    QTextCursor end(document);
+    end.beginEditBlock();
+    qdx::DecodeDocumentInPieces(bytes, documentEncoding_,
+                                [&end](const QString &piece) { end.insertText(piece); });
+    end.endEditBlock();
+    document->setUndoRedoEnabled(true);
+    document->setModified(false);
+    modified_ = false;
+    RichEdit1->moveCursor(QTextCursor::Start);
+}
+
 void TForm1::EnableLinkButtonForSelection() {
     LinkButton->setEnabled(RichEdit1->textCursor().hasSelection());
 }
@@ -224,7 +246,7 @@ bool TForm1::LoadPlainFile(const QString &file) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return false;
     }
-    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
+    ShowDocumentBytes(bytes);
     return true;
 }
 
@@ -251,7 +273,7 @@ void TForm1::OpenContainer(const QString &file) {
         prompts_->ShowMessage(this, MessageCaption, QStringLiteral("File too large to edit: ") + file);
         return;
     }
-    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
+    ShowDocumentBytes(bytes);
     const qdx::ContainerVerdict verdict = qdx::JudgeContainer(info);
     if (failure == 0 && (info.decompress_result > 0 || verdict.verdict == QDX_VERDICT_WRAPPED)) {
         CurrentFileName = file;
@@ -448,7 +470,11 @@ void TForm1::UpdateStatusLine() {
                   QLatin1Char(')'));
 }
 
+// A line at a time: a copy of a large text would double what it takes.
 bool TForm1::LooksLikeHtml() const {
-    const QTextDocument *document = RichEdit1->document();
-    return !document->isEmpty() && qdx::TextLooksLikeHtml(document->toRawText());
+    qdx::HtmlTagScan scan;
+    for (QTextBlock line = RichEdit1->document()->begin(); line.isValid() && !scan.LooksLikeHtml();
+         line = line.next())
+        scan.Add(line.text());
+    return scan.LooksLikeHtml();
 }

@@ -2,6 +2,10 @@
 #include "qdx_gui_unit.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QStyleHints>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -15,6 +19,10 @@
 namespace {
 
 const QString MessageCaption = QStringLiteral("qdx");
+
+// From this length on a line is laid out slowly enough to matter at every key
+// press and repaint.
+constexpr int LongLineLength = 100000;
 
 // The address the hyperlink prompt offers; given back unchanged, it adds nothing.
 const QString DefaultLinkAddress = QStringLiteral("http://www.");
@@ -33,6 +41,30 @@ void TForm1::RichEdit1SelectionChange() {
 
 void TForm1::RichEdit1Enter() {
     EnableLinkButtonForSelection();
+}
+
+// The editor lays out a whole line whenever it changes or is repainted, which
+// on a line of megabytes takes seconds: the caret's long line keeps its shaped
+// glyphs between repaints, and the caret there stays lit instead of blinking,
+// since each blink repaints the line.
+void TForm1::FitEditorToCaretLine() {
+    const QTextBlock line = RichEdit1->textCursor().block();
+    const bool longLine = line.length() >= LongLineLength;
+    if (longLine) line.layout()->setCacheEnabled(true);
+    HoldCaretLit(longLine);
+}
+
+// The flash time is the application's: it is put back as soon as the caret
+// leaves the long line, and when the window goes.
+void TForm1::HoldCaretLit(bool lit) {
+    QStyleHints *hints = QGuiApplication::styleHints();
+    if (lit && savedFlashTime_ < 0) {
+        savedFlashTime_ = hints->cursorFlashTime();
+        hints->setCursorFlashTime(0);
+    } else if (!lit && savedFlashTime_ >= 0) {
+        hints->setCursorFlashTime(savedFlashTime_);
+        savedFlashTime_ = -1;
+    }
 }
 
 QString TForm1::SelectedEditorText() const {

@@ -86,6 +86,7 @@ TForm1::TForm1(const QStringList &arguments, const QString &settingsPath, qdx::P
 }
 
 TForm1::~TForm1() {
+    HoldCaretLit(false);
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -225,6 +226,7 @@ void TForm1::ConnectHandlers() {
     connect(View1, &QMenu::aboutToShow, this, &TForm1::View1Click);
 
     connect(RichEdit1, &QPlainTextEdit::selectionChanged, this, &TForm1::RichEdit1SelectionChange);
+    connect(RichEdit1, &QPlainTextEdit::cursorPositionChanged, this, &TForm1::FitEditorToCaretLine);
     RichEdit1->installEventFilter(this);
     RichEdit1->viewport()->installEventFilter(this);
     installEventFilter(this);

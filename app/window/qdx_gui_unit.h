@@ -254,6 +254,7 @@ private:
     // the one place that does.
     void ShowDocumentState(DocumentState state);
     void ShowEditorText(const QString &text);
+    void ShowDocumentBytes(const QByteArray &bytes);
     bool LoadPlainFile(const QString &file);
     void OpenContainer(const QString &file);
     int32_t UnpackIntoEditor(const QString &file, const QString &temp, QdxContainerInfo *info);
@@ -273,6 +274,9 @@ private:
 
     // --- Editing, find, hyperlink, font (editing.cpp) ---------------------
     QString SelectedEditorText() const;  // line breaks as '\n'
+    void FitEditorToCaretLine();
+    void HoldCaretLit(bool lit);
+    int savedFlashTime_ = -1;  // the caret's flash time while a long line holds it lit, else -1
 
     // --- The end of a session (session_end.cpp) ---------------------------
     void KeepTextForRecovery();

@@ -50,6 +50,36 @@ private slots:
         QCOMPARE(used, encoding);
     }
 
+    // A large document is read a mebibyte at a time: a character, a CR LF or a
+    // bad byte across that boundary reads as it does anywhere else.
+    void largeDocumentsReadAsAWhole_data() {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<TextEncoding>("encoding");
+        QTest::newRow("CR LF across") << QByteArray("\r\nb") << u"\nb"_qs << TextEncoding::Utf8;
+        QTest::newRow("lone CR at the end") << QByteArray("\r") << u"\n"_qs << TextEncoding::Utf8;
+        QTest::newRow("two-byte UTF-8 across")
+            << QByteArray("\xC3\xBC") << u"\u00FC"_qs << TextEncoding::Utf8;
+        QTest::newRow("four-byte UTF-8 across")
+            << QByteArray("\xF0\x9F\x98\x80") << u"\U0001F600"_qs << TextEncoding::Utf8;
+        QTest::newRow("sequence cut short across")
+            << QByteArray("\xE2\x82x") << u"\u00E2\u0082x"_qs << TextEncoding::Latin1;
+        QTest::newRow("bad byte far beyond") << QByteArray(3 << 20, 'b') + "\xFF"
+                                             << QString(3 << 20, u'b') + u"\u00FF"_qs << TextEncoding::Latin1;
+    }
+    void largeDocumentsReadAsAWhole() {
+        QFETCH(QByteArray, tail);
+        QFETCH(QString, text);
+        QFETCH(TextEncoding, encoding);
+        for (const qsizetype lead :
+             {(qsizetype(1) << 20) - 2, (qsizetype(1) << 20) - 1, qsizetype(1) << 20}) {
+            TextEncoding used;
+            const QString decoded = qdx::DecodeDocument(QByteArray(lead, 'a') + tail, &used);
+            QCOMPARE(used, encoding);
+            QCOMPARE(decoded, QString(lead, u'a') + text);
+        }
+    }
+
     // Whatever a CR LF document holds, decoding and encoding gives it back.
     void crLfDocumentsComeBackByteForByte_data() {
         QTest::addColumn<QByteArray>("bytes");

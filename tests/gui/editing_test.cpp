@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleHints>
+#include <QTextBlock>
 #include <QTest>
 #include <QToolButton>
 
@@ -498,6 +500,27 @@ private slots:
     }
 
     // --- Font -------------------------------------------------------------------------
+
+    // Each blink of the caret repaints its whole line, which on a line of
+    // megabytes keeps the idle window busy: on a long line the caret stays lit,
+    // and blinks again once it leaves the line or the window goes.
+    void caretStaysLitOnALongLine() {
+        QStyleHints *hints = QGuiApplication::styleHints();
+        const int platformFlashTime = hints->cursorFlashTime();
+        hints->setCursorFlashTime(1000);
+        Load(QStringLiteral("short\n") + QString(100000, u'x') + QStringLiteral("\nend"));
+        const auto flashTimeOnLine = [&](int line) {
+            Editor()->setTextCursor(QTextCursor(Editor()->document()->findBlockByNumber(line)));
+            return hints->cursorFlashTime();
+        };
+        QCOMPARE(flashTimeOnLine(1), 0);
+        QCOMPARE(flashTimeOnLine(2), 1000);
+        QCOMPARE(flashTimeOnLine(0), 1000);
+        QCOMPARE(flashTimeOnLine(1), 0);
+        form_.reset();
+        QCOMPARE(hints->cursorFlashTime(), 1000);
+        hints->setCursorFlashTime(platformFlashTime);
+    }
 
     void fontIsAppliedWholeAndKeptByTheDialog() {
         qdx::FontRecord chosen;
