@@ -186,7 +186,7 @@ void TForm1::OfferRecoveredText() {
 }
 
 void TForm1::ShowRecoveredText(const QString &name, const QByteArray &bytes) {
-    ShowEditorText(qdx::DecodeDocument(bytes, &documentEncoding_, &documentLineBreak_));
+    ShowDocumentBytes(bytes);
     CurrentFileName = name;
     WorkFileName = name;
     OpenDialog1.fileName = name;
