@@ -14,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -24,7 +25,9 @@ using qdx::Decide;
 
 namespace {
 
-// A temporary output that is removed unless it was moved into place.
+// A temporary output that is removed unless it was moved into place. It is
+// written through the stream opened when it was made, never reopened by
+// name: an interruption that removed it can't have it made again.
 class TemporaryOutput {
 public:
     // Each name is registered for removal before the file is made, so an
@@ -35,20 +38,39 @@ public:
                 ForgetOnInterrupt(ticket_);
                 ticket_ = RemoveOnInterrupt(name);
             });
+            if (!path_.empty()) stream_ = std::fopen(path_.c_str(), "r+b");
         });
-        if (path_.empty()) Forget();
+        if (!path_.empty() && !stream_) error_ = "can't write the output";
+        if (!stream_) Forget();
     }
     ~TemporaryOutput() {
+        if (stream_) std::fclose(stream_);
         if (!path_.empty()) qdx::RemoveQuietly(path_);
         ForgetOnInterrupt(ticket_);
     }
     TemporaryOutput(const TemporaryOutput &) = delete;
     TemporaryOutput &operator=(const TemporaryOutput &) = delete;
 
-    bool created() const { return !path_.empty(); }
-    const std::string &path() const { return path_; }
+    bool created() const { return stream_ != nullptr; }
     const std::string &error() const { return error_; }
+
+    // A codec sink: stops the codec at the first failed write.
+    static int32_t Write(void *context, const unsigned char *buffer, int32_t count) {
+        auto *self = static_cast<TemporaryOutput *>(context);
+        if (std::fwrite(buffer, 1, static_cast<std::size_t>(count), self->stream_) != std::size_t(count)) {
+            self->failed_ = true;
+            return -1;
+        }
+        return count;
+    }
+    bool WriteFailed() const { return failed_; }
+
     bool MoveTo(const std::string &destination, const std::string &source, bool replace, std::string *error) {
+        std::FILE *stream = std::exchange(stream_, nullptr);
+        if (std::fclose(stream) != 0 || failed_) {
+            *error = "can't write the output";
+            return false;
+        }
         if (!MoveIntoPlace(path_, destination, source, replace, error)) return false;
         Forget();
         path_.clear();
@@ -63,6 +85,8 @@ private:
 
     std::string error_;
     std::string path_;
+    std::FILE *stream_ = nullptr;
+    bool failed_ = false;
     int ticket_ = -1;
 };
 
@@ -89,12 +113,17 @@ std::string OutputFolder(const InputFile &input, const ConversionSettings &setti
     return folder;
 }
 
-// The file's bytes up to its end, whatever size it reports; nothing when it
-// can't be read.
+// The file's bytes up to its end, whatever size it reports (files such as
+// those under /proc read as empty and have content all the same); nothing
+// when it isn't a regular file or can't be read.
 std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
+    std::error_code error;
+    if (!fs::is_regular_file(path, error)) return std::nullopt;
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), std::fclose);
     if (!in) return std::nullopt;
     std::vector<unsigned char> bytes;
+    const auto measured = fs::file_size(path, error);
+    if (!error) bytes.reserve(measured);
     unsigned char block[64 * 1024];
     for (std::size_t count; (count = std::fread(block, 1, sizeof block, in.get())) > 0;)
         bytes.insert(bytes.end(), block, block + count);
@@ -102,26 +131,17 @@ std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
     return bytes;
 }
 
-// Packs a file whose size reads 0: files such as those under /proc have
-// content all the same, so it is read to its end first.
-int32_t PackUnmeasured(const std::string &source, const std::string &temporary, int64_t *size) {
-    const auto bytes = ReadToEnd(source);
-    if (!bytes) return QDX_ERR_SOURCE;
-    *size = static_cast<int64_t>(bytes->size());
-    return PackBytes(bytes->data(), *size, temporary.c_str(), nullptr, nullptr);
-}
-
 // Packs into the temporary; a failure is decided on `file`.
-bool PackInto(FileConversion &file, const std::string &temporary, ConvertedSizes *sizes) {
-    std::error_code error;
-    int64_t size = static_cast<int64_t>(fs::file_size(file.source, error));
-    const int32_t result = !error && size == 0 ? PackUnmeasured(file.source, temporary, &size)
-                                               : CompressFile(file.source.c_str(), temporary.c_str());
+bool PackInto(FileConversion &file, TemporaryOutput &temporary, ConvertedSizes *sizes) {
+    const auto bytes = ReadToEnd(file.source);
+    const int64_t size = bytes ? static_cast<int64_t>(bytes->size()) : 0;
+    const int32_t result =
+        bytes ? PackBytes(bytes->data(), size, nullptr, TemporaryOutput::Write, &temporary) : QDX_ERR_SOURCE;
     if (result < 0) {
         DecideCodecFailure(file, result);
         return false;
     }
-    if (!error) file.note = qdx::SizeFieldWarning(size);
+    file.note = qdx::SizeFieldWarning(size);
     sizes->plain = size;
     sizes->packed = result + QDX_CONTAINER_OVERHEAD;
     return true;
@@ -129,9 +149,14 @@ bool PackInto(FileConversion &file, const std::string &temporary, ConvertedSizes
 
 // Unpacks into the temporary and judges the container in the same pass; the
 // output is kept only when the verdict says its bytes can be trusted.
-bool UnpackInto(FileConversion &file, const std::string &temporary, ConvertedSizes *sizes) {
+bool UnpackInto(FileConversion &file, TemporaryOutput &temporary, ConvertedSizes *sizes) {
     QdxContainerInfo info;
-    const int32_t result = UnpackContainer(file.source.c_str(), temporary.c_str(), nullptr, nullptr, &info);
+    const int32_t result =
+        UnpackContainer(file.source.c_str(), nullptr, TemporaryOutput::Write, &temporary, &info);
+    if (temporary.WriteFailed()) {
+        DecideCodecFailure(file, QDX_ERR_TARGET);
+        return false;
+    }
     if (result != 0) {
         DecideCodecFailure(file, result);
         return false;
@@ -154,8 +179,7 @@ void ConvertPending(FileConversion &file, const ConversionSettings &settings, Co
         Decide(file, Outcome::Failed, file.destination, temporary.error());
         return;
     }
-    const bool made =
-        pack ? PackInto(file, temporary.path(), sizes) : UnpackInto(file, temporary.path(), sizes);
+    const bool made = pack ? PackInto(file, temporary, sizes) : UnpackInto(file, temporary, sizes);
     if (!made) return;
     std::string error;
     if (!temporary.MoveTo(file.destination, file.source, settings.force, &error)) {

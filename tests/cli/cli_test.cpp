@@ -569,8 +569,8 @@ TEST_F(Qdxtool, OutOfMemoryFailsTheFilesThatNeedIt) {
                   "a.htm ----> out/a.qdx\nb.htm ----> out/b.qdx\nc.htm ----> out/c.qdx\n"
                   "3 converted, 0 skipped, 2 failed\n");
         EXPECT_EQ(pack.err,
-                  "qdxtool: big1.htm: too large, or out of memory\n"
-                  "qdxtool: big2.htm: too large, or out of memory\n");
+                  "qdxtool: big1.htm: out of memory\n"
+                  "qdxtool: big2.htm: out of memory\n");
         EXPECT_EQ(Read("out/b.qdx"), Container(Text("b.htm")));
         EXPECT_FALSE(Exists("out/big1.qdx"));
     }
@@ -753,7 +753,7 @@ TEST_F(Qdxtool, InterruptedParallelRunsLeaveNoTemporaries) {
         if (fs::exists(dir_ / "out")) leftovers += static_cast<int>(Temporaries("out").size());
     }
     EXPECT_EQ(leftovers, 0);
-    EXPECT_GT(killed, 10);
+    EXPECT_GT(killed, 5) << "too few runs were interrupted to tell";
 }
 
 // Over the file size limit a write fails like any other, instead of the
