@@ -181,6 +181,7 @@ void TForm1::OfferRecoveredText() {
                                          QStringLiteral("qdx ended before the changes to ") + what +
                                              QStringLiteral(" were saved. Open the text as it was then? "
                                                             "(No discards it.)"));
+    if (qdx::SessionEnding()) return;  // unanswered: offered again next time
     QFile::remove(recovered->file);
     if (open) ShowRecoveredText(recovered->name, recovered->bytes);
 }

@@ -126,6 +126,38 @@ private slots:
         form_.reset();
     }
 
+    // The session ends again while the kept text is being offered: the offer
+    // goes unanswered, so the text stays for the next start.
+    void signalWhileTheOfferWaitsKeepsTheRecoveredText() {
+        ShowAndActivate();
+        QTest::keyClicks(form_->RichEdit1, QStringLiteral("unsaved"));
+        EndSessionBy(SIGTERM);
+        QCOMPARE(RecoveredFiles().size(), 1);
+
+        struct EndingWhileAsked : qdx_test::ScriptedPrompts {
+            bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
+                ScriptedPrompts::AskYesNo(owner, caption, text);
+                std::raise(SIGTERM);
+                QTest::qWait(20);
+                return false;
+            }
+        };
+        EndingWhileAsked asking;
+        form_.reset();
+        form_ = MakeWindow(&asking);
+        {
+            qdx::SessionEnd sessionEnd(form_.get(), RecoveryFolder());
+            form_->show();  // the offer comes with the first show, and the end at once
+            QTRY_COMPARE(asking.AskedKinds(), QStringList{"yesno"});
+            QTRY_VERIFY(!form_->isVisible());
+        }
+        QCOMPARE(asking.AskedKinds(), QStringList{"yesno"});
+        const auto kept = qdx::NewestRecoveredText(RecoveryFolder());
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->bytes, QByteArray("unsaved"));
+        form_.reset();
+    }
+
     // A real question on screen would hold the session: it goes away unanswered.
     void signalWhileADialogIsShownClosesIt() {
         qdx::SessionEnd sessionEnd(form_.get(), RecoveryFolder());
