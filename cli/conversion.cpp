@@ -7,8 +7,10 @@
 #include "ordered_runner.h"
 #include "output_files.h"
 #include "qdx_unit.h"
+#include "system_calls.h"
 #include "text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -92,13 +94,15 @@ std::string OutputFolder(const InputFile &input, const ConversionSettings &setti
 // The file's bytes up to its end, whatever size it reports; nothing when it
 // can't be read.
 std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!in) return std::nullopt;
+    const int fd = qdx_sys::Open(path.c_str(), O_RDONLY | qdx_sys::CloseOnExec);
+    if (fd < 0) return std::nullopt;
     std::vector<unsigned char> bytes;
     unsigned char block[64 * 1024];
-    for (std::size_t count; (count = std::fread(block, 1, sizeof block, in.get())) > 0;)
-        bytes.insert(bytes.end(), block, block + count);
-    if (std::ferror(in.get())) return std::nullopt;
+    int64_t count;
+    while ((count = qdx_sys::Read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR))
+        if (count > 0) bytes.insert(bytes.end(), block, block + count);
+    qdx_sys::Close(fd);
+    if (count < 0) return std::nullopt;
     return bytes;
 }
 
@@ -114,7 +118,7 @@ int32_t PackUnmeasured(const std::string &source, const std::string &temporary, 
 // Packs into the temporary; a failure is decided on `file`.
 bool PackInto(FileConversion &file, const std::string &temporary, ConvertedSizes *sizes) {
     std::error_code error;
-    int64_t size = static_cast<int64_t>(fs::file_size(file.source, error));
+    int64_t size = static_cast<int64_t>(fs::file_size(fs::u8path(file.source), error));
     const int32_t result = !error && size == 0 ? PackUnmeasured(file.source, temporary, &size)
                                                : CompressFile(file.source.c_str(), temporary.c_str());
     if (result < 0) {

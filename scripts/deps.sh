@@ -15,6 +15,10 @@ packages=(
   desktop-file-utils libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl libglib2.0-bin file man-db dpkg-dev librsvg2-bin imagemagick xdotool
 )
 
+# The Windows builds and their tests under Wine (scripts/windows.sh).
+windows_packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine64 googletest)
+packages+=("${windows_packages[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
