@@ -85,6 +85,10 @@ struct FileNumber {
 std::optional<FileNumber> NumberOf(const char *path);
 std::optional<FileNumber> NumberOfOpen(int fd);
 
+// Takes an exclusive lock on the open file without waiting; false when
+// someone else holds one. The lock goes with the descriptor's close.
+bool TryLockExclusively(int fd);
+
 // Whether this user may write the file (root past the permission bits too).
 bool MayWrite(const char *path);
 // The longest file name the folder takes.

@@ -6,6 +6,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -121,6 +122,10 @@ std::optional<FileNumber> NumberOfOpen(int fd) {
     Status status;
     if (::fstat(fd, &status) != 0) return std::nullopt;
     return NumberIn(status);
+}
+
+bool TryLockExclusively(int fd) {
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 bool MayWrite(const char *path) {

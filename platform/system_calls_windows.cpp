@@ -157,6 +157,14 @@ std::optional<FileNumber> NumberOfOpen(int fd) {
     return NumberOfHandle(reinterpret_cast<HANDLE>(handle));
 }
 
+bool TryLockExclusively(int fd) {
+    const intptr_t handle = ::_get_osfhandle(fd);
+    OVERLAPPED whole{};
+    return handle != -1 &&
+           ::LockFileEx(reinterpret_cast<HANDLE>(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                        0, MAXDWORD, MAXDWORD, &whole);
+}
+
 bool MayWrite(const char *path) {
     const DWORD attributes = ::GetFileAttributesW(Wide(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
