@@ -7,8 +7,10 @@
 #include "ordered_runner.h"
 #include "output_files.h"
 #include "qdx_unit.h"
+#include "system_calls.h"
 #include "text.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -26,7 +28,7 @@ using qdx::Decide;
 namespace {
 
 // A temporary output that is removed unless it was moved into place. It is
-// written through the stream opened when it was made, never reopened by
+// written through the descriptor opened when it was made, never reopened by
 // name: an interruption that removed it can't have it made again.
 class TemporaryOutput {
 public:
@@ -38,36 +40,40 @@ public:
                 ForgetOnInterrupt(ticket_);
                 ticket_ = RemoveOnInterrupt(name);
             });
-            if (!path_.empty()) stream_ = std::fopen(path_.c_str(), "r+b");
+            if (!path_.empty()) fd_ = qdx_sys::Open(path_.c_str(), O_WRONLY | qdx_sys::CloseOnExec);
         });
-        if (!path_.empty() && !stream_) error_ = "can't write the output";
-        if (!stream_) Forget();
+        if (!path_.empty() && fd_ < 0) error_ = "can't write the output";
+        if (fd_ < 0) Forget();
     }
     ~TemporaryOutput() {
-        if (stream_) std::fclose(stream_);
+        if (fd_ >= 0) qdx_sys::Close(fd_);
         if (!path_.empty()) qdx::RemoveQuietly(path_);
         ForgetOnInterrupt(ticket_);
     }
     TemporaryOutput(const TemporaryOutput &) = delete;
     TemporaryOutput &operator=(const TemporaryOutput &) = delete;
 
-    bool created() const { return stream_ != nullptr; }
+    bool created() const { return fd_ >= 0; }
     const std::string &error() const { return error_; }
 
     // A codec sink: stops the codec at the first failed write.
     static int32_t Write(void *context, const unsigned char *buffer, int32_t count) {
         auto *self = static_cast<TemporaryOutput *>(context);
-        if (std::fwrite(buffer, 1, static_cast<std::size_t>(count), self->stream_) != std::size_t(count)) {
-            self->failed_ = true;
-            return -1;
+        for (int32_t done = 0; done < count;) {
+            const int64_t written = qdx_sys::Write(self->fd_, buffer + done, std::size_t(count - done));
+            if (written < 0 && errno == EINTR) continue;
+            if (written <= 0) {
+                self->failed_ = true;
+                return -1;
+            }
+            done += static_cast<int32_t>(written);
         }
         return count;
     }
     bool WriteFailed() const { return failed_; }
 
     bool MoveTo(const std::string &destination, const std::string &source, bool replace, std::string *error) {
-        std::FILE *stream = std::exchange(stream_, nullptr);
-        if (std::fclose(stream) != 0 || failed_) {
+        if (qdx_sys::Close(std::exchange(fd_, -1)) != 0 || failed_) {
             *error = "can't write the output";
             return false;
         }
@@ -85,7 +91,7 @@ private:
 
     std::string error_;
     std::string path_;
-    std::FILE *stream_ = nullptr;
+    int fd_ = -1;
     bool failed_ = false;
     int ticket_ = -1;
 };
@@ -117,17 +123,21 @@ std::string OutputFolder(const InputFile &input, const ConversionSettings &setti
 // those under /proc read as empty and have content all the same); nothing
 // when it isn't a regular file or can't be read.
 std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error)) return std::nullopt;
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> in(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!in) return std::nullopt;
+    const int fd = qdx_sys::Open(path.c_str(), O_RDONLY | qdx_sys::NoWait | qdx_sys::CloseOnExec);
+    if (fd < 0) return std::nullopt;
+    qdx_sys::Status status;
+    if (qdx_sys::StatusOfOpen(fd, &status) != 0 || !qdx_sys::IsRegular(status)) {
+        qdx_sys::Close(fd);
+        return std::nullopt;
+    }
     std::vector<unsigned char> bytes;
-    const auto measured = fs::file_size(path, error);
-    if (!error) bytes.reserve(measured);
+    bytes.reserve(static_cast<std::size_t>(status.st_size));
     unsigned char block[64 * 1024];
-    for (std::size_t count; (count = std::fread(block, 1, sizeof block, in.get())) > 0;)
-        bytes.insert(bytes.end(), block, block + count);
-    if (std::ferror(in.get())) return std::nullopt;
+    int64_t count;
+    while ((count = qdx_sys::Read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR))
+        if (count > 0) bytes.insert(bytes.end(), block, block + count);
+    qdx_sys::Close(fd);
+    if (count < 0) return std::nullopt;
     return bytes;
 }
 

@@ -4,7 +4,7 @@
 #include "names.h"
 #include "output_files.h"
 
-#include <sys/stat.h>
+#include "system_calls.h"
 
 #include <cerrno>
 
@@ -21,10 +21,11 @@ bool EndsWith(const std::string &text, const std::string &end) {
 
 // gzip's rule: the output may be read by whom the source may be read by; a
 // replaced file's narrower bits also stay, so replacing never opens it up.
-mode_t OutputMode(const std::string &source, const std::string &to, bool replace) {
-    struct stat status;
-    mode_t mode = ::stat(source.c_str(), &status) == 0 ? status.st_mode & 0777 : 0600;
-    if (replace && ::lstat(to.c_str(), &status) == 0 && S_ISREG(status.st_mode)) mode &= status.st_mode;
+qdx_sys::Mode OutputMode(const std::string &source, const std::string &to, bool replace) {
+    qdx_sys::Status status;
+    qdx_sys::Mode mode = qdx_sys::StatusOf(source.c_str(), &status) == 0 ? status.st_mode & 0777 : 0600;
+    if (replace && qdx_sys::LinkStatusOf(to.c_str(), &status) == 0 && qdx_sys::IsRegular(status))
+        mode &= status.st_mode;
     return mode;
 }
 
@@ -56,7 +57,7 @@ bool MoveIntoPlace(const std::string &from, const std::string &to, const std::st
         return false;
     }
     std::error_code failure;
-    if (::chmod(from.c_str(), OutputMode(source, to, replace)) != 0)
+    if (qdx_sys::ChangeMode(from.c_str(), OutputMode(source, to, replace)) != 0)
         failure = std::error_code(errno, std::generic_category());
     else
         failure =

@@ -7,10 +7,8 @@
 #include "interrupt_cleanup.h"
 #include "output_files.h"
 #include "qdx_unit.h"
+#include "system_calls.h"
 #include "text.h"
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +26,8 @@ namespace {
 // The most a filter holds in memory: what a container's stream can be made from.
 const int64_t InputLimit = (int64_t{1} << 31) - 1;
 
+const int StandardInputFd = 0;
+const int StandardOutputFd = 1;
 const char StandardInput[] = "standard input";
 const char CantWrite[] = "can't write to standard output";
 
@@ -97,7 +97,8 @@ bool IsStandardInput(const Options &options) {
 std::optional<std::string> NamedInput(const Options &options) {
     InputFile input = CollectInputs(options.paths, false).front();
     std::error_code ignored;
-    if (std::filesystem::is_directory(input.path, ignored)) input.problem = "is a folder";
+    if (std::filesystem::is_directory(std::filesystem::u8path(input.path), ignored))
+        input.problem = "is a folder";
     if (input.problem.empty()) return input.path;
     PrintProblem(input.path, input.problem);
     return std::nullopt;
@@ -108,7 +109,7 @@ std::optional<std::string> NamedInput(const Options &options) {
 std::string ReadAll(int fd, std::vector<unsigned char> *bytes) {
     unsigned char block[64 * 1024];
     for (;;) {
-        const ssize_t count = ::read(fd, block, sizeof block);
+        const int64_t count = qdx_sys::Read(fd, block, sizeof block);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) return "can't read: " + qdx::ErrorText({errno, std::generic_category()});
         if (count == 0) return "";
@@ -119,11 +120,11 @@ std::string ReadAll(int fd, std::vector<unsigned char> *bytes) {
 }
 
 std::string ReadInput(const std::string &path, std::vector<unsigned char> *bytes) {
-    if (path.empty()) return ReadAll(STDIN_FILENO, bytes);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (path.empty()) return ReadAll(StandardInputFd, bytes);
+    const int fd = qdx_sys::Open(path.c_str(), O_RDONLY | qdx_sys::CloseOnExec);
     if (fd < 0) return qdx::CodecFailureText(path, QDX_ERR_SOURCE);
     const std::string problem = ReadAll(fd, bytes);
-    ::close(fd);
+    qdx_sys::Close(fd);
     return problem;
 }
 
@@ -157,7 +158,7 @@ public:
     std::string Fill() {
         if (!problem_.empty()) return problem_;
         std::vector<unsigned char> bytes;
-        std::string problem = ReadAll(STDIN_FILENO, &bytes);
+        std::string problem = ReadAll(StandardInputFd, &bytes);
         if (problem.empty() &&
             !qdx::WriteWholeFile(path_, {reinterpret_cast<const char *>(bytes.data()), bytes.size()}))
             problem = "can't hold standard input: " + qdx::ErrorText({errno, std::generic_category()});
@@ -199,7 +200,7 @@ int UnpackToStandardOutput(const std::string &path, const std::string &name) {
 }
 
 int PackToStandardOutput(const Options &options) {
-    if (::isatty(STDOUT_FILENO) && !options.force) {
+    if (qdx_sys::IsTerminal(StandardOutputFd) && !options.force) {
         PrintMessage("a container is not written to a terminal (use -f to force)");
         return 1;
     }

@@ -26,7 +26,7 @@ void AddFolder(const fs::path &root, const fs::path &below, std::vector<InputFil
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         entries.push_back(*it);
     if (error) {
-        inputs->push_back({folder.string(), below.string(), qdx::ErrorText(error), {}});
+        inputs->push_back({folder.u8string(), below.u8string(), qdx::ErrorText(error), {}});
         return;
     }
     std::sort(entries.begin(), entries.end(),
@@ -34,13 +34,13 @@ void AddFolder(const fs::path &root, const fs::path &below, std::vector<InputFil
     for (const auto &entry : entries) {
         const fs::path name = entry.path().filename();
         std::error_code ignored;
-        if (IsTemporaryName(name.string())) continue;
+        if (IsTemporaryName(name.u8string())) continue;
         if (entry.is_symlink(ignored))
-            inputs->push_back({Join(folder, name).string(), below.string(), {}, "symbolic link skipped"});
+            inputs->push_back({Join(folder, name).u8string(), below.u8string(), {}, "symbolic link skipped"});
         else if (entry.is_directory(ignored))
             AddFolder(root, Join(below, name), inputs);
         else if (entry.is_regular_file(ignored))
-            inputs->push_back({Join(folder, name).string(), below.string(), {}, {}});
+            inputs->push_back({Join(folder, name).u8string(), below.u8string(), {}, {}});
     }
 }
 
@@ -54,13 +54,13 @@ std::vector<InputFile> CollectInputs(const std::vector<std::string> &paths, bool
     std::vector<InputFile> inputs;
     for (const auto &path : paths) {
         std::error_code error;
-        const fs::file_status status = fs::status(path, error);
+        const fs::file_status status = fs::status(fs::u8path(path), error);
         if (status.type() == fs::file_type::not_found)
             inputs.push_back(Refused(path, "no such file or folder"));
         else if (error)
             inputs.push_back(Refused(path, qdx::ErrorText(error)));
         else if (fs::is_directory(status) && recursive)
-            AddFolder(path, {}, &inputs);
+            AddFolder(fs::u8path(path), {}, &inputs);
         else if (fs::is_directory(status))
             inputs.push_back(Refused(path, "is a folder (use -r to take the files in it)"));
         else if (!fs::is_regular_file(status))

@@ -12,7 +12,8 @@ namespace qdxtool {
 // by a thread of their own, which removes the registered files and then lets
 // the signal end the process as it would have; SIGPIPE removes them from a
 // handler. SIGXFSZ is ignored, so a write past the file size limit fails
-// like any other write, and the file is reported and cleaned up.
+// like any other write, and the file is reported and cleaned up. On Windows
+// Ctrl+C and closing the console remove them the same way.
 void InstallInterruptCleanup();
 
 // Runs `create`, which registers each name it is about to create. Once a

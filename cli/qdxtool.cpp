@@ -3,16 +3,13 @@
 #include "commands.h"
 #include "qdx_unit.h"
 #include "standard_streams.h"
+#include "system_calls.h"
 #include "text.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -47,18 +44,17 @@ void KeepFreedMemory() {
 #endif
 }
 
-bool IsClosed(int fd) {
-    return ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
     // Asked before the null device takes its place: data meant for a closed
     // standard output would vanish without a word.
-    const bool stdoutClosed = IsClosed(STDOUT_FILENO);
+    const bool stdoutClosed = qdx_sys::IsClosed(1);
     if (!qdx::OpenClosedStandardStreams()) return 1;
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Containers pass through the standard streams unchanged.
+    qdx_sys::UseBinaryMode(0);
+    qdx_sys::UseBinaryMode(1);
+    const std::vector<std::string> arguments = qdx_sys::Arguments(argc, argv);
     qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
     parsed.options.stdoutClosed = stdoutClosed;
     if (!parsed.error.empty()) {

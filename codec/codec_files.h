@@ -4,7 +4,7 @@
 #ifndef QDX_CODEC_FILES_H
 #define QDX_CODEC_FILES_H
 
-#include <sys/stat.h>
+#include "system_calls.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -47,11 +47,7 @@ using Buffer = std::unique_ptr<unsigned char[]>;
 // A buffer of `size` bytes (at least one), or null when there is no memory.
 Buffer Allocate(int64_t size);
 
-#ifdef _WIN32
-typedef struct _stat64 FileStatus;
-#else
-typedef struct stat FileStatus;
-#endif
+using FileStatus = qdx_sys::Status;
 
 struct Source {
     const char *name = nullptr;

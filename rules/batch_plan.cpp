@@ -127,8 +127,8 @@ std::string BatchPlanner::OutputKey(const std::string &destination) {
     auto known = canonicalFolders_.find(folder);
     if (known == canonicalFolders_.end()) {
         std::error_code error;
-        const fs::path canonical = fs::weakly_canonical(folder.empty() ? "." : folder, error);
-        known = canonicalFolders_.emplace(folder, error ? folder : AddBackslash(canonical.string())).first;
+        const fs::path canonical = fs::weakly_canonical(fs::u8path(folder.empty() ? "." : folder), error);
+        known = canonicalFolders_.emplace(folder, error ? folder : AddBackslash(canonical.u8string())).first;
     }
     return known->second + FileNamePart(destination);
 }

@@ -1,35 +1,25 @@
 #include "files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <filesystem>
 
 namespace qdx {
 
-namespace {
-
-FileIdentity IdentityIn(const struct stat &info) {
-    return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
-}
-
-}  // namespace
-
 std::optional<FileIdentity> IdentityOf(const std::string &path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
-    return IdentityIn(info);
+    const auto number = qdx_sys::NumberOf(path.c_str());
+    if (!number) return std::nullopt;
+    return FileIdentity{number->volume, number->file};
 }
 
 PathState StateOf(const std::string &path) {
     PathState state;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) != 0) return state;
+    qdx_sys::Status info;
+    if (qdx_sys::LinkStatusOf(path.c_str(), &info) != 0) return state;
     state.exists = true;
-    state.folder = S_ISDIR(info.st_mode);
-    state.identity = S_ISLNK(info.st_mode) ? IdentityOf(path) : IdentityIn(info);
+    state.folder = qdx_sys::IsFolder(info);
+    state.identity = IdentityOf(path);
     return state;
 }
 
@@ -46,20 +36,21 @@ std::string ErrorText(std::error_code error) {
 
 std::string SourceProblem(const std::string &path) {
     // Without waiting: a FIFO nobody writes to would hold a plain open forever.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd = qdx_sys::Open(path.c_str(), O_RDONLY | qdx_sys::NoWait | qdx_sys::CloseOnExec);
     if (fd < 0) return ErrorText({errno, std::generic_category()});
-    struct stat info;
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    ::close(fd);
+    qdx_sys::Status info;
+    const bool regular = qdx_sys::StatusOfOpen(fd, &info) == 0 && qdx_sys::IsRegular(info);
+    qdx_sys::Close(fd);
     return regular ? "can't be read" : "not a regular file";
 }
 
 std::optional<std::string> CreateFolders(const std::string &folder) {
     if (folder.empty()) return std::nullopt;
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const auto path = std::filesystem::u8path(folder);
+    std::filesystem::create_directories(path, error);
     if (error) return "can't create folder: " + ErrorText(error);
-    if (!std::filesystem::is_directory(folder, error)) return "not a folder";
+    if (!std::filesystem::is_directory(path, error)) return "not a folder";
     return std::nullopt;
 }
 

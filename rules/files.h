@@ -1,6 +1,6 @@
 // What the window and qdxtool ask of the file system besides the codec: who
 // a file is, why a source can't be read, folders made with their parents,
-// and system errors in words. Plain C++ and POSIX; paths are the bytes the
+// and system errors in words. Plain C++ over system_calls.h; paths are the bytes the
 // file system takes (UTF-8 here).
 #ifndef QDX_FILES_H
 #define QDX_FILES_H

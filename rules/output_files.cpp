@@ -1,9 +1,6 @@
 #include "output_files.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "system_calls.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,8 +32,7 @@ std::string RandomHexDigits() {
 std::size_t LongestNameBeside(const std::string &path) {
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+    return qdx_sys::LongestNameIn(folder.c_str());
 }
 
 // stem + ending, with the file-name part of stem cut short enough for the
@@ -58,33 +54,9 @@ std::string CandidateName(const std::string &stem, const std::string &suffix, Fr
     return FittingName(stem, attempt == 0 ? suffix : '~' + std::to_string(attempt) + suffix);
 }
 
-// A no-replace rename through a hard link: link() refuses an existing name.
-bool LinkThenUnlink(const std::string &from, const std::string &to) {
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-bool RenameNoReplace(const std::string &from, const std::string &to) {
-#ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return false;
-#endif
-    if (LinkThenUnlink(from, to)) return true;
-    if (errno == EEXIST) return false;
-    // A file system without hard links: the check and the rename are as close
-    // together as it allows.
-    struct stat existing;
-    if (::lstat(to.c_str(), &existing) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return std::rename(from.c_str(), to.c_str()) == 0;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        const int64_t written = qdx_sys::Write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
@@ -95,9 +67,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 // The mode a temporary for target is created with (the umask then applies).
 // One that will replace a file is its writer's alone until it takes the
 // file's owner and mode: the writer's group may not be the file's.
-mode_t TemporaryModeFor(const std::string &target) {
-    struct stat existing;
-    if (::lstat(target.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return 0666;
+qdx_sys::Mode TemporaryModeFor(const std::string &target) {
+    qdx_sys::Status existing;
+    if (qdx_sys::LinkStatusOf(target.c_str(), &existing) != 0 || !qdx_sys::IsRegular(existing)) return 0666;
     return 0600;
 }
 
@@ -106,11 +78,11 @@ class OpenFile {
 public:
     explicit OpenFile(int fd = -1) : fd_(fd) {}
     ~OpenFile() {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) qdx_sys::Close(fd_);
     }
     OpenFile(OpenFile &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
     OpenFile &operator=(OpenFile &&other) noexcept {
-        if (fd_ >= 0) ::close(fd_);
+        if (fd_ >= 0) qdx_sys::Close(fd_);
         fd_ = std::exchange(other.fd_, -1);
         return *this;
     }
@@ -120,7 +92,7 @@ public:
     int fd() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     // Closes now, for a caller that must know the close succeeded.
-    bool Close() { return ::close(std::exchange(fd_, -1)) == 0; }
+    bool Close() { return qdx_sys::Close(std::exchange(fd_, -1)) == 0; }
 
 private:
     int fd_;
@@ -132,13 +104,14 @@ struct CreatedFile {
 };
 
 std::optional<CreatedFile> CreateFreeFileWithMode(const std::string &stem, const std::string &suffix,
-                                                  FreeName naming, mode_t mode, std::error_code *error,
+                                                  FreeName naming, qdx_sys::Mode mode, std::error_code *error,
                                                   const CandidateNameHook &beforeCreating = nullptr) {
     const int attempts = naming == FreeName::Random ? RandomAttempts : NumberedAttempts;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string name = CandidateName(stem, suffix, naming, attempt);
         if (beforeCreating) beforeCreating(name);
-        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const int fd = qdx_sys::Open(
+            name.c_str(), O_RDWR | O_CREAT | O_EXCL | qdx_sys::NoFollow | qdx_sys::CloseOnExec, mode);
         if (fd >= 0) return CreatedFile{std::move(name), OpenFile(fd)};
         if (errno != EEXIST) {
             if (error) *error = LastError();
@@ -159,10 +132,10 @@ using ContentWriter = std::function<bool(int fd)>;
 
 // Copies everything `from` holds, from its start, to the end of `to`.
 bool CopyContent(int from, int to) {
-    if (::lseek(from, 0, SEEK_SET) != 0) return false;
+    if (qdx_sys::Seek(from, 0, SEEK_SET) != 0) return false;
     char buffer[64 * 1024];
     for (;;) {
-        const ssize_t got = ::read(from, buffer, sizeof buffer);
+        const int64_t got = qdx_sys::Read(from, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return false;
         if (got == 0) return true;
@@ -172,7 +145,8 @@ bool CopyContent(int from, int to) {
 
 // Makes the open file hold exactly what `write` puts in, on the disk.
 bool Rewrite(int fd, const ContentWriter &write) {
-    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && write(fd) && ::fsync(fd) == 0;
+    return qdx_sys::Truncate(fd, 0) == 0 && qdx_sys::Seek(fd, 0, SEEK_SET) == 0 && write(fd) &&
+           qdx_sys::Sync(fd) == 0;
 }
 
 // A complete private copy of the open file `original`, on the disk: beside
@@ -181,11 +155,12 @@ std::optional<std::string> MakeBackup(int original, const std::string &target, c
                                       std::error_code *error) {
     auto backup = CreateFreeFileWithMode(target, ".bak", FreeName::Numbered, 0600, error);
     if (!backup && !spareFolder.empty()) {
-        const std::string stem = spareFolder + '/' + std::filesystem::path(target).filename().string();
+        const std::string stem = spareFolder + '/' + std::filesystem::u8path(target).filename().u8string();
         backup = CreateFreeFileWithMode(stem, ".bak", FreeName::Random, 0600, error);
     }
     if (!backup) return std::nullopt;
-    if (CopyContent(original, backup->file.fd()) && ::fsync(backup->file.fd()) == 0 && backup->file.Close())
+    if (CopyContent(original, backup->file.fd()) && qdx_sys::Sync(backup->file.fd()) == 0 &&
+        backup->file.Close())
         return std::move(backup->name);
     if (error) *error = LastError();
     RemoveQuietly(backup->name);
@@ -193,7 +168,7 @@ std::optional<std::string> MakeBackup(int original, const std::string &target, c
 }
 
 bool RestoreFromBackup(int fd, const std::string &backup) {
-    const OpenFile saved(::open(backup.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const OpenFile saved(qdx_sys::Open(backup.c_str(), O_RDONLY | qdx_sys::NoFollow | qdx_sys::CloseOnExec));
     return saved && Rewrite(fd, [&saved](int to) { return CopyContent(saved.fd(), to); });
 }
 
@@ -204,9 +179,9 @@ bool RestoreFromBackup(int fd, const std::string &backup) {
 // the one whole copy of the old file.
 std::error_code WriteInPlace(const std::string &target, const ContentWriter &write,
                              const std::string &spareFolder) {
-    OpenFile file(::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
-    struct stat before;
-    if (!file || ::fstat(file.fd(), &before) != 0) return LastError();
+    OpenFile file(qdx_sys::Open(target.c_str(), O_RDWR | qdx_sys::NoFollow | qdx_sys::CloseOnExec));
+    qdx_sys::Status before;
+    if (!file || qdx_sys::StatusOfOpen(file.fd(), &before) != 0) return LastError();
     std::error_code error;
     const auto backup = MakeBackup(file.fd(), target, spareFolder, &error);
     if (!backup) return error;
@@ -216,9 +191,9 @@ std::error_code WriteInPlace(const std::string &target, const ContentWriter &wri
         return error;
     }
     // A write by someone other than the owner may have cleared setuid.
-    struct stat after;
-    if (::fstat(file.fd(), &after) == 0 && after.st_mode != before.st_mode)
-        ::fchmod(file.fd(), before.st_mode & 07777);
+    qdx_sys::Status after;
+    if (qdx_sys::StatusOfOpen(file.fd(), &after) == 0 && after.st_mode != before.st_mode)
+        qdx_sys::ChangeModeOfOpen(file.fd(), before.st_mode & 07777);
     // A file that fails to close may not hold what was written: the backup
     // then stays.
     if (!file.Close()) return LastError();
@@ -228,16 +203,17 @@ std::error_code WriteInPlace(const std::string &target, const ContentWriter &wri
 
 // Gives the finished file the owner, group and mode bits of `old`. False
 // when this user may not, so that a rename would change what the file is.
-bool TakeOverOwnerAndMode(const std::string &finished, const struct stat &old) {
-    const OpenFile file(::open(finished.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat now;
-    if (!file || ::fstat(file.fd(), &now) != 0) return false;
-    const bool sameOwner = now.st_uid == old.st_uid && now.st_gid == old.st_gid;
-    if (!sameOwner && ::fchown(file.fd(), old.st_uid, old.st_gid) != 0) return false;
+// Where files have no owners, a rename changes nothing of that kind.
+bool TakeOverOwnerAndMode(const std::string &finished, const qdx_sys::Status &old) {
+    if (!qdx_sys::FilesHaveOwners) return true;
+    const OpenFile file(qdx_sys::Open(finished.c_str(), O_RDONLY | qdx_sys::NoFollow | qdx_sys::CloseOnExec));
+    qdx_sys::Status now;
+    if (!file || qdx_sys::StatusOfOpen(file.fd(), &now) != 0) return false;
+    if (!qdx_sys::SameOwner(now, old) && qdx_sys::ChangeOwnerOfOpen(file.fd(), old) != 0) return false;
     // After the chown, which may clear setuid and setgid; a user outside the
     // file's group may not set setgid, and the kernel drops it silently.
-    return ::fchmod(file.fd(), old.st_mode & 07777) == 0 && ::fstat(file.fd(), &now) == 0 &&
-           (now.st_mode & 07777) == (old.st_mode & 07777);
+    return qdx_sys::ChangeModeOfOpen(file.fd(), old.st_mode & 07777) == 0 &&
+           qdx_sys::StatusOfOpen(file.fd(), &now) == 0 && (now.st_mode & 07777) == (old.st_mode & 07777);
 }
 
 // Writes bytes into the fresh temporary and has `place` put it where it
@@ -262,7 +238,7 @@ bool FolderRefusesRename(const std::error_code &error) {
 std::optional<std::string> CreateFreeFile(const std::string &stem, const std::string &suffix, FreeName naming,
                                           FileAccess access, std::error_code *error,
                                           const CandidateNameHook &beforeCreating) {
-    const mode_t mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
+    const qdx_sys::Mode mode = access == FileAccess::OwnerOnly ? 0600 : 0666;
     return NameOf(CreateFreeFileWithMode(stem, suffix, naming, mode, error, beforeCreating));
 }
 
@@ -275,41 +251,41 @@ std::optional<std::string> CreateTemporaryFor(const std::string &target, const s
 }
 
 bool IsWriteProtected(const std::string &target) {
-    struct stat existing;
-    if (::lstat(target.c_str(), &existing) != 0 || S_ISLNK(existing.st_mode)) return false;
+    qdx_sys::Status existing;
+    if (qdx_sys::LinkStatusOf(target.c_str(), &existing) != 0 || qdx_sys::IsLink(existing)) return false;
     // Root passes the access check whatever the bits say.
-    constexpr mode_t AnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-    return (existing.st_mode & AnyWriteBit) == 0 ||
-           ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0;
+    return (existing.st_mode & qdx_sys::AnyWriteBit) == 0 || !qdx_sys::MayWrite(target.c_str());
 }
 
 bool WriteWholeFile(const std::string &path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = qdx_sys::Open(path.c_str(), O_WRONLY | O_TRUNC | qdx_sys::NoFollow | qdx_sys::CloseOnExec);
     if (fd < 0) return false;
     // A short write (a full disk, a size limit) shows here; fsync makes a
     // later rename publish the bytes rather than an empty file after a crash.
-    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && written;
+    const bool written = WriteAll(fd, bytes) && qdx_sys::Sync(fd) == 0;
+    return qdx_sys::Close(fd) == 0 && written;
 }
 
 std::string ResolvedTarget(const std::string &target) {
     std::error_code error;
-    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(target, error))) return target;
-    const std::filesystem::path resolved = std::filesystem::canonical(target, error);
-    return error ? target : resolved.string();
+    const auto path = std::filesystem::u8path(target);
+    if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error))) return target;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? target : resolved.u8string();
 }
 
 std::error_code MoveIntoPlace(const std::string &from, const std::string &to, IfTargetExists existing) {
-    const bool moved = existing == IfTargetExists::Replace ? std::rename(from.c_str(), to.c_str()) == 0
-                                                           : RenameNoReplace(from, to);
+    const bool moved = existing == IfTargetExists::Replace
+                           ? qdx_sys::RenameReplacing(from.c_str(), to.c_str())
+                           : qdx_sys::RenameNoReplace(from.c_str(), to.c_str());
     return moved ? std::error_code() : LastError();
 }
 
 std::error_code ReplaceTarget(const std::string &finished, const std::string &target,
                               const std::string &spareFolder) {
     if (IsWriteProtected(target)) return std::make_error_code(std::errc::permission_denied);
-    struct stat old;
-    if (::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    qdx_sys::Status old;
+    if (qdx_sys::LinkStatusOf(target.c_str(), &old) != 0 || !qdx_sys::IsRegular(old))
         return MoveIntoPlace(finished, target, IfTargetExists::Replace);
     if (old.st_nlink == 1 && TakeOverOwnerAndMode(finished, old)) {
         const std::error_code error = MoveIntoPlace(finished, target, IfTargetExists::Replace);
@@ -318,7 +294,8 @@ std::error_code ReplaceTarget(const std::string &finished, const std::string &ta
     const std::error_code error = WriteInPlace(
         target,
         [&finished](int fd) {
-            const OpenFile from(::open(finished.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            const OpenFile from(
+                qdx_sys::Open(finished.c_str(), O_RDONLY | qdx_sys::NoFollow | qdx_sys::CloseOnExec));
             return from && CopyContent(from.fd(), fd);
         },
         spareFolder);
@@ -328,14 +305,14 @@ std::error_code ReplaceTarget(const std::string &finished, const std::string &ta
 
 std::error_code ReplaceOutput(const std::string &finished, const std::string &target) {
     if (IsWriteProtected(target)) return std::make_error_code(std::errc::permission_denied);
-    struct stat old;
-    if (::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(finished.c_str(), old.st_mode & 0777);
+    qdx_sys::Status old;
+    if (qdx_sys::LinkStatusOf(target.c_str(), &old) == 0 && qdx_sys::IsRegular(old))
+        qdx_sys::ChangeMode(finished.c_str(), old.st_mode & 0777);
     return MoveIntoPlace(finished, target, IfTargetExists::Replace);
 }
 
 void RemoveQuietly(const std::string &path) {
-    ::unlink(path.c_str());
+    qdx_sys::Remove(path.c_str());
 }
 
 bool SaveFileAtomically(const std::string &target, std::string_view bytes, const std::string &spareFolder) {
@@ -347,8 +324,8 @@ bool SaveFileAtomically(const std::string &target, std::string_view bytes, const
         });
     }
     // The folder takes no new file; the file itself may still be writable.
-    struct stat old;
-    return ::lstat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+    qdx_sys::Status old;
+    return qdx_sys::LinkStatusOf(destination.c_str(), &old) == 0 && qdx_sys::IsRegular(old) &&
            !IsWriteProtected(destination) &&
            !WriteInPlace(
                destination, [bytes](int fd) { return WriteAll(fd, bytes); }, spareFolder);

@@ -2,7 +2,7 @@
 // the new content goes to a free temporary beside the output, is written
 // whole and checked, and is then renamed into place in one step. A file the
 // rename would change (another owner, more links) is written in place behind
-// a backup instead. Plain C++ and POSIX; paths are the bytes the file system
+// a backup instead. Plain C++ over system_calls.h; paths are the bytes the file system
 // takes (UTF-8 here).
 #ifndef QDX_OUTPUT_FILES_H
 #define QDX_OUTPUT_FILES_H

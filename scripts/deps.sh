@@ -21,6 +21,8 @@ test_packages=(
   pigz hyperfine python3
   desktop-file-utils libxml2-utils shared-mime-info libfile-mimeinfo-perl libglib2.0-bin man-db
   lintian imagemagick xdotool
+  # The Windows builds and their tests under Wine (scripts/windows.sh).
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev wine64 googletest
 )
 
 # True when a package's dpkg-query ${Status} ("want flag state") says its files

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what qdx needs, builds it and runs every test: the normal build,
 # the non-GUI tests under AddressSanitizer + UndefinedBehaviorSanitizer, and a
-# short fuzz run of the decoder. Fails when any of them fails, and when either
+# short fuzz run of the decoder, and the Windows builds with their tests under
+# Wine (scripts/windows.sh). Fails when any of them fails, and when either
 # build warns (warnings are errors there).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,5 +25,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 echo "== fuzz smoke"
 bash "$root/fuzz/run.sh" "${QDX_FUZZ_SECONDS:-30}"
+
+echo "== Windows (cross-built, run under Wine)"
+bash "$root/scripts/windows.sh" "$root/build/cli/qdxtool"
 
 echo "== all tests passed"

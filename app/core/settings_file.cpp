@@ -6,15 +6,11 @@
 #include "names.h"
 #include "output_files.h"
 #include "qt_files.h"
+#include "system_calls.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -413,9 +409,9 @@ namespace {
 // The lock file may have been removed by the holder before this one got its
 // lock: then this one locks a file nobody else will see, and tries again.
 bool IsStillNamed(int descriptor, const std::string &path) {
-    struct stat held, named;
-    return ::fstat(descriptor, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    const auto held = qdx_sys::NumberOfOpen(descriptor);
+    const auto named = qdx_sys::NumberOf(path.c_str());
+    return held && named && *held == *named;
 }
 
 }  // namespace
@@ -425,13 +421,14 @@ SettingsFileLock::SettingsFileLock(const QString &settingsPath, std::chrono::mil
     const auto deadline = std::chrono::steady_clock::now() + patience;
     CreateFolders(PathBytes(QFileInfo(settingsPath).absolutePath()));
     for (;;) {
-        const int descriptor = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int descriptor =
+            qdx_sys::Open(path_.c_str(), O_RDWR | O_CREAT | qdx_sys::NoFollow | qdx_sys::CloseOnExec, 0600);
         if (descriptor < 0) return;
-        if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && IsStillNamed(descriptor, path_)) {
+        if (qdx_sys::TryLockExclusively(descriptor) && IsStillNamed(descriptor, path_)) {
             descriptor_ = descriptor;
             return;
         }
-        ::close(descriptor);
+        qdx_sys::Close(descriptor);
         if (std::chrono::steady_clock::now() >= deadline) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -440,8 +437,8 @@ SettingsFileLock::SettingsFileLock(const QString &settingsPath, std::chrono::mil
 // Removed while still locked, so no one locks the file on its way out.
 SettingsFileLock::~SettingsFileLock() {
     if (!Held()) return;
-    ::unlink(path_.c_str());
-    ::close(descriptor_);
+    qdx_sys::Remove(path_.c_str());
+    qdx_sys::Close(descriptor_);
 }
 
 }  // namespace qdx

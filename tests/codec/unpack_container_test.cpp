@@ -189,7 +189,7 @@ TEST_F(UnpackContainerTest, FailuresLeaveNoVerdict) {
     QdxContainerInfo info;
     EXPECT_EQ(UnpackContainer(Path("missing").c_str(), nullptr, nullptr, nullptr, &info), QDX_ERR_SOURCE);
     EXPECT_EQ(info.verdict, QDX_VERDICT_NONE);
-    EXPECT_EQ(UnpackContainer(dir_.c_str(), nullptr, nullptr, nullptr, &info), QDX_ERR_SOURCE);
+    EXPECT_EQ(UnpackContainer(dir_.u8string().c_str(), nullptr, nullptr, nullptr, &info), QDX_ERR_SOURCE);
     EXPECT_EQ(UnpackContainer(source.c_str(), source.c_str(), nullptr, nullptr, &info), QDX_ERR_TARGET);
     EXPECT_EQ(Read(source), Container(Page(100)));
     EXPECT_EQ(UnpackContainer(source.c_str(), Path("no/such/folder").c_str(), nullptr, nullptr, &info),
@@ -205,8 +205,9 @@ TEST_F(UnpackContainerTest, PackBytesWritesWhatCompressFileWrites) {
         const std::string source = Write("plain", plain);
         const int32_t expected = CompressFile(source.c_str(), Path("routine.qdx").c_str());
         Collected sunk;
-        EXPECT_EQ(PackBytes(plain.data(), int64_t(plain.size()), Path("from-memory.qdx").c_str(), Collect, &sunk),
-                  expected);
+        EXPECT_EQ(
+            PackBytes(plain.data(), int64_t(plain.size()), Path("from-memory.qdx").c_str(), Collect, &sunk),
+            expected);
         EXPECT_EQ(Read(Path("from-memory.qdx")), Read(Path("routine.qdx")));
         EXPECT_EQ(sunk.bytes, Read(Path("routine.qdx")));
         EXPECT_EQ(sunk.calls, 1);

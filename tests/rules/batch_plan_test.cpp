@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "names.h"
 #include "qdx_unit.h"
 #include "test_folder.h"
 
@@ -68,7 +69,7 @@ protected:
     }
 
     std::string Relative(std::string text) const {
-        const std::string prefix = root_ + "/";
+        const std::string prefix = qdx::AddBackslash(root_);
         for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix))
             text.erase(at, prefix.size());
         return text;
@@ -137,27 +138,30 @@ TEST_F(BatchPlannerTest, PackingUnderEachPolicy) {
 
 TEST_F(BatchPlannerTest, UnpackingNeverWritesOntoTheSource) {
     Container("self.htm", "unpacks onto its own name");
-    Container("linked.qdx", "unpacks onto a link to itself");
-    fs::create_symlink(Path("linked.qdx"), Path("linked.htm"));
     Write("plain.txt", "no marker here");
     Container("page.qdx", "fine");
     Container("x.qdx", "unpacks onto x.htm, which the run unpacks too");
     Container("x.htm", "a container under a plain name");
 
     const char *const self = "skipped self.htm: skipped, the output would be the file itself";
-    const char *const linked = "skipped linked.qdx: skipped, the output would be the file itself";
     const char *const plain = "skipped plain.txt: skipped, not a container";
     const char *const runFile = "failed x.htm: output is a file this run converts (not replaced)";
     const char *const runFileSkipped = "skipped x.qdx: skipped, the output would be a file this run converts";
     const char *const xSelf = "skipped x.htm: skipped, the output would be the file itself";
-    Check(BatchDirection::FromContainer, {
-                                             {"self.htm", self, self, self},
-                                             {"linked.qdx", linked, linked, linked},
-                                             {"plain.txt", plain, plain, plain},
-                                             {"page.qdx", "pending", "pending", "pending"},
-                                             {"x.qdx", runFile, runFile, runFileSkipped},
-                                             {"x.htm", xSelf, xSelf, xSelf},
-                                         });
+    std::vector<PlanCase> cases = {
+        {"self.htm", self, self, self},
+        {"plain.txt", plain, plain, plain},
+        {"page.qdx", "pending", "pending", "pending"},
+        {"x.qdx", runFile, runFile, runFileSkipped},
+        {"x.htm", xSelf, xSelf, xSelf},
+    };
+#ifndef _WIN32  // links there need rights a test can't count on
+    Container("linked.qdx", "unpacks onto a link to itself");
+    fs::create_symlink(Path("linked.qdx"), Path("linked.htm"));
+    const char *const linked = "skipped linked.qdx: skipped, the output would be the file itself";
+    cases.push_back({"linked.qdx", linked, linked, linked});
+#endif
+    Check(BatchDirection::FromContainer, cases);
 }
 
 TEST_F(BatchPlannerTest, PlacingCreatesTheOutputFolderWithItsParents) {
@@ -170,13 +174,14 @@ TEST_F(BatchPlannerTest, PlacingCreatesTheOutputFolderWithItsParents) {
     qdx::FileConversion made = planner.Admit(into("new/deeper"));
     planner.Place(made, into("new/deeper"));
     EXPECT_EQ(Describe(made), "pending");
-    EXPECT_EQ(made.destination, Path("new/deeper/page.qdx"));
+    EXPECT_EQ(fs::u8path(made.destination), fs::u8path(Path("new/deeper/page.qdx")));
     EXPECT_TRUE(fs::is_directory(Path("new/deeper")));
 
     // A file stands where a folder would have to be.
     qdx::FileConversion blocked = planner.Admit(into("page.htm/sub"));
     planner.Place(blocked, into("page.htm/sub"));
-    EXPECT_EQ(Describe(blocked), "failed page.htm/sub/: can't create folder: not a directory");
+    EXPECT_EQ(Describe(blocked),
+              "failed " + qdx::AddBackslash("page.htm/sub") + ": can't create folder: not a directory");
 }
 
 TEST(BatchDestination, AnEmptyFolderStandsForTheCurrentOne) {

@@ -4,8 +4,29 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
+
+// Each path as given, and on Windows also as Windows spells it: backslashes,
+// and a drive before a path from the root ("/in/x" is also "C:\\in\\x";
+// the root alone stays "\\").
+std::vector<std::string> Spellings(const std::string &path) {
+    std::vector<std::string> spellings = {path};
+#ifdef _WIN32
+    std::string windows = path;
+    for (char &c : windows)
+        if (c == '/') c = '\\';
+    if (windows.size() > 1 && windows[0] == '\\') windows = "C:" + windows;
+    spellings.push_back(windows);
+#endif
+    return spellings;
+}
+
+// The Windows spelling of a path, where there is one; the path elsewhere.
+std::string AsHere(const std::string &path) {
+    return Spellings(path).back();
+}
 
 struct NameCase {
     const char *source;
@@ -51,11 +72,15 @@ const NameCase kPackedTargets[] = {
 };
 
 TEST(BatchNames, ContainersUnpackToTheirPlainNames) {
-    for (const auto &c : kPlainTargets) EXPECT_EQ(qdx::PlainTargetName(c.source), c.expected) << c.source;
+    for (const auto &c : kPlainTargets)
+        for (const auto &source : Spellings(c.source))
+            EXPECT_EQ(qdx::PlainTargetName(source), c.expected) << source;
 }
 
 TEST(BatchNames, PlainFilesPackToTheirContainerNames) {
-    for (const auto &c : kPackedTargets) EXPECT_EQ(qdx::PackedTargetName(c.source), c.expected) << c.source;
+    for (const auto &c : kPackedTargets)
+        for (const auto &source : Spellings(c.source))
+            EXPECT_EQ(qdx::PackedTargetName(source), c.expected) << source;
 }
 
 TEST(BatchNames, AnHtmlPageComesBackAsHtm) {
@@ -78,18 +103,24 @@ TEST(PathTerms, ExtensionIsTakenFromTheFileNamePartOnly) {
         {"", "", "", ".x", ""},
     };
     for (const auto &c : cases) {
-        EXPECT_EQ(qdx::ExtensionOf(c.path), c.extension) << c.path;
-        EXPECT_EQ(qdx::GetExtNoDot(c.path), c.noDot) << c.path;
-        EXPECT_EQ(qdx::ReplaceExtension(c.path, ".x"), c.replaced) << c.path;
-        EXPECT_EQ(qdx::FileNamePart(c.path), c.fileName) << c.path;
+        for (const auto &path : Spellings(c.path)) {
+            EXPECT_EQ(qdx::ExtensionOf(path), c.extension) << path;
+            EXPECT_EQ(qdx::GetExtNoDot(path), c.noDot) << path;
+            EXPECT_EQ(qdx::FileNamePart(path), c.fileName) << path;
+        }
+        EXPECT_EQ(qdx::ReplaceExtension(AsHere(c.path), ".x"), AsHere(c.replaced)) << c.path;
     }
 }
 
 TEST(PathTerms, AddBackslashAppendsOneSeparator) {
-    EXPECT_EQ(qdx::AddBackslash("/out"), "/out/");
-    EXPECT_EQ(qdx::AddBackslash("/out/"), "/out/");
-    EXPECT_EQ(qdx::AddBackslash("/"), "/");  // a root folder gets no second one
-    EXPECT_EQ(qdx::AddBackslash(""), "/");
+    const NameCase cases[] = {
+        {"/out", "/out/"},
+        {"/out/", "/out/"},
+        {"/", "/"},  // a root folder gets no second one
+        {"", "/"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(qdx::AddBackslash(AsHere(c.source)), AsHere(c.expected)) << c.source;
 }
 
 TEST(PathTerms, FilterIndexSuitsTheExtension) {
@@ -115,7 +146,8 @@ TEST(CreatableName, DropsTheTrailingDotsAFileSystemWouldDrop) {
         {"/out/.", "/out/."},            // nothing but dots: kept
         {"/out/..", "/out/.."},
     };
-    for (const auto &c : cases) EXPECT_EQ(qdx::CreatableName(c.source), c.expected) << c.source;
+    for (const auto &c : cases)
+        EXPECT_EQ(qdx::CreatableName(AsHere(c.source)), AsHere(c.expected)) << AsHere(c.source);
 }
 
 TEST(CreatableName, AFromNameEndingInADotPacksBackToItsSource) {

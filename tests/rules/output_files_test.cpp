@@ -3,19 +3,23 @@
 // through unless a save means to follow them.
 #include "output_files.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "scoped_umask.h"
 #include "test_folder.h"
+#ifndef _WIN32
+#include "scoped_umask.h"
+#endif
 
 namespace {
 
@@ -23,6 +27,9 @@ using namespace qdx_test;
 
 using FreeFileTest = TestFolder;
 
+// Links, permission bits, owners, hard-link splitting, file size limits and
+// other users exist on POSIX only: those tests are not built for Windows.
+#ifndef _WIN32
 TEST_F(FreeFileTest, ATakenNameIsNeverOpenedWhateverHoldsIt) {
     Write("page.tmp", "keep");
     fs::create_symlink(Path("nowhere"), Path("page~1.tmp"));  // dangling
@@ -53,6 +60,8 @@ TEST_F(FreeFileTest, RandomNamesFollowTheStemAndCanBeForTheOwnerOnly) {
     EXPECT_EQ(ModeOf(fs::path(*own).filename()), 0600u);
 }
 
+#endif
+
 TEST_F(FreeFileTest, AFolderThatCantHoldTheFileGivesTheReason) {
     std::error_code error;
     EXPECT_EQ(qdx::CreateFreeFile(Path("missing/page"), ".tmp", qdx::FreeName::Numbered,
@@ -62,13 +71,18 @@ TEST_F(FreeFileTest, AFolderThatCantHoldTheFileGivesTheReason) {
 }
 
 using MoveTest = TestFolder;
+using SaveTest = TestFolder;
 
 TEST_F(MoveTest, NeverReplaceKeepsWhateverHasTheName) {
+    Write("file", "old");
+    std::vector<std::string> targets = {"file"};
+#ifndef _WIN32
     Write("victim", "mine");
     fs::create_symlink(Path("victim"), Path("link"));
     fs::create_symlink(Path("nowhere"), Path("dangling"));
-    Write("file", "old");
-    for (const char *target : {"file", "link", "dangling"}) {
+    targets.insert(targets.end(), {"link", "dangling"});
+#endif
+    for (const std::string &target : targets) {
         Write("new", "new");
         EXPECT_EQ(qdx::MoveIntoPlace(Path("new"), Path(target), qdx::IfTargetExists::Fail),
                   std::errc::file_exists)
@@ -76,15 +90,19 @@ TEST_F(MoveTest, NeverReplaceKeepsWhateverHasTheName) {
         EXPECT_EQ(Read("new"), "new") << target;
     }
     EXPECT_EQ(Read("file"), "old");
+#ifndef _WIN32
     EXPECT_EQ(Read("victim"), "mine");
     EXPECT_TRUE(IsLink("link") && IsLink("dangling"));
     EXPECT_FALSE(Exists("nowhere"));
+#endif
 
     EXPECT_FALSE(qdx::MoveIntoPlace(Path("new"), Path("free"), qdx::IfTargetExists::Fail));
     EXPECT_EQ(Read("free"), "new");
     EXPECT_FALSE(Exists("new"));
 }
 
+// POSIX only, as above.
+#ifndef _WIN32
 // A link someone planted at the destination is replaced by the file itself;
 // what it points at stays as it was.
 TEST_F(MoveTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough) {
@@ -135,8 +153,6 @@ TEST_F(MoveTest, AnOutputSplitsAHardLinkInsteadOfWritingThroughIt) {
     EXPECT_EQ(Read("out"), "new");
     EXPECT_EQ(Read("victim"), "mine");
 }
-
-using SaveTest = TestFolder;
 
 TEST_F(SaveTest, ThePreviewKindOfFileIsForItsOwnerOnly) {
     const qdx_support::ScopedUmask umask(022);
@@ -238,6 +254,8 @@ TEST_F(SaveTest, AWholeFileWriteRefusesALink) {
     EXPECT_EQ(Read("victim"), "mine");
 }
 
+#endif
+
 // Names of every length a folder takes can be saved: a temporary named after
 // a long name is cut to fit, at a character boundary, and stays beside it.
 TEST_F(SaveTest, NamesUpToTheLongestTheFolderTakesCanBeSaved) {
@@ -257,8 +275,8 @@ TEST_F(SaveTest, NamesUpToTheLongestTheFolderTakesCanBeSaved) {
     const auto temporary =
         qdx::CreateTemporaryFor(Path(accents), Path(accents), ".new", qdx::FreeName::Numbered);
     ASSERT_TRUE(temporary);
-    const std::string made = fs::path(*temporary).filename();
-    EXPECT_EQ(fs::path(*temporary).parent_path(), fs::path(root_));
+    const std::string made = fs::u8path(*temporary).filename().u8string();
+    EXPECT_EQ(fs::u8path(*temporary).parent_path(), fs::u8path(root_));
     ASSERT_LE(made.size(), 255u);
     const std::string kept = made.substr(0, made.size() - 4);
     EXPECT_EQ(made.substr(kept.size()), ".new");
@@ -266,6 +284,8 @@ TEST_F(SaveTest, NamesUpToTheLongestTheFolderTakesCanBeSaved) {
     EXPECT_EQ(kept.size() % 2, 0u) << "a character was cut in two";
 }
 
+// POSIX only, as above.
+#ifndef _WIN32
 ino_t InodeOf(const std::string &path) {
     struct stat info;
     return ::lstat(path.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -430,5 +450,7 @@ TEST_F(SaveAsUserTest, SavesByAnotherUserKeepWhoseFileItIs) {
               (std::vector<std::string>{"bobs.htm", "locked", "setgid.htm", "shared.htm", "spare"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(Path("locked")), fs::directory_iterator()), 1);
 }
+
+#endif
 
 }  // namespace
