@@ -19,6 +19,17 @@
 class SessionEndTest : public qdx_test::WindowFixture {
     Q_OBJECT
 
+    // Prompts whose yes-or-no question is left unanswered (as No) because
+    // the session ends while it waits.
+    struct AskingWhenTheSessionEnds : qdx_test::ScriptedPrompts {
+        bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
+            ScriptedPrompts::AskYesNo(owner, caption, text);
+            std::raise(SIGTERM);
+            QTest::qWait(20);  // the event loop runs while the question waits
+            return false;
+        }
+    };
+
     QString RecoveryFolder() const { return Path(QStringLiteral("recovered")); }
 
     QStringList RecoveredFiles() const {
@@ -101,15 +112,7 @@ private slots:
     // The signal comes while Exit asks whether to save, and the question
     // then goes unanswered (as No): the text is kept all the same.
     void signalWhileAQuestionIsOpenKeepsTheText() {
-        struct AskingWhenTheSignalComes : qdx_test::ScriptedPrompts {
-            bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
-                ScriptedPrompts::AskYesNo(owner, caption, text);
-                std::raise(SIGTERM);
-                QTest::qWait(20);  // the event loop runs while the question waits
-                return false;
-            }
-        };
-        AskingWhenTheSignalComes asking;
+        AskingWhenTheSessionEnds asking;
         form_.reset();
         form_ = MakeWindow(&asking);
         qdx::SessionEnd sessionEnd(form_.get(), RecoveryFolder());
@@ -134,15 +137,7 @@ private slots:
         EndSessionBy(SIGTERM);
         QCOMPARE(RecoveredFiles().size(), 1);
 
-        struct EndingWhileAsked : qdx_test::ScriptedPrompts {
-            bool AskYesNo(QWidget *owner, const QString &caption, const QString &text) override {
-                ScriptedPrompts::AskYesNo(owner, caption, text);
-                std::raise(SIGTERM);
-                QTest::qWait(20);
-                return false;
-            }
-        };
-        EndingWhileAsked asking;
+        AskingWhenTheSessionEnds asking;
         form_.reset();
         form_ = MakeWindow(&asking);
         {
