@@ -134,6 +134,7 @@ void TForm1::EmptyEditor() {
 // Replaces the editor's text; the undo history starts empty and the modified
 // flag ends clear.
 void TForm1::ShowEditorText(const QString &text) {
+    ForgetRecoveredText();
     RichEdit1->setPlainText(text);
     RichEdit1->document()->setModified(false);
     modified_ = false;
@@ -355,6 +356,7 @@ bool TForm1::SaveBitBtnClick() {
     }
     SetStatusText(WorkFileName);
     modified_ = false;
+    ForgetRecoveredText();
     SaveDialog1.filterIndex = 2;
     SaveDialog1.defaultExt = QString::fromLatin1(qdx::SaveExtensions[2]);
     return true;

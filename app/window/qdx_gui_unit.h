@@ -282,8 +282,12 @@ private:
     void KeepTextForRecovery();
     void OfferRecoveredText();
     void ShowRecoveredText(const QString &name, const QByteArray &bytes);
+    void ForgetRecoveredText();
 
     QString recoveryFolder_;
+    // The kept file the editor's text came back from: it stays until that
+    // text is saved or leaves the editor, so a crash can't take it.
+    QString recoveredFile_;
     bool endingSession_ = false;
 
     // --- Settings and recent files (settings.cpp) -------------------------

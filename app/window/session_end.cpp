@@ -84,7 +84,10 @@ QString DefaultRecoveryFolder() {
 }
 
 bool KeepRecoveredText(const QString &folder, const QString &name, const QByteArray &bytes) {
+    const bool made = !QDir(folder).exists();
     if (!QDir().mkpath(folder)) return false;
+    // Kept texts are nobody else's business, not even their names.
+    if (made) QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // A name of its own, so that texts kept by copies ending together all stay.
     const auto file = CreateFreeFile(PathBytes(folder + QStringLiteral("/text-")),
                                      PathBytes(RecoveredTextSuffix), FreeName::Random, FileAccess::OwnerOnly);
@@ -166,7 +169,9 @@ void TForm1::EndSession() {
 // A kept text is safe: it counts as modified no longer.
 void TForm1::KeepTextForRecovery() {
     if (!modified_ || recoveryFolder_.isEmpty() || RichEdit1->document()->isEmpty()) return;
-    if (qdx::KeepRecoveredText(recoveryFolder_, CurrentFileName, EncodedEditorText())) modified_ = false;
+    if (!qdx::KeepRecoveredText(recoveryFolder_, CurrentFileName, EncodedEditorText())) return;
+    modified_ = false;
+    ForgetRecoveredText();  // the new file holds the text as it is now
 }
 
 // Offers the text a session that ended kept: opened, it is a modified
@@ -182,8 +187,17 @@ void TForm1::OfferRecoveredText() {
                                              QStringLiteral(" were saved. Open the text as it was then? "
                                                             "(No discards it.)"));
     if (qdx::SessionEnding()) return;  // unanswered: offered again next time
-    QFile::remove(recovered->file);
-    if (open) ShowRecoveredText(recovered->name, recovered->bytes);
+    if (!open) {
+        QFile::remove(recovered->file);
+        return;
+    }
+    ShowRecoveredText(recovered->name, recovered->bytes);
+    recoveredFile_ = recovered->file;
+}
+
+void TForm1::ForgetRecoveredText() {
+    if (!recoveredFile_.isEmpty()) QFile::remove(recoveredFile_);
+    recoveredFile_.clear();
 }
 
 void TForm1::ShowRecoveredText(const QString &name, const QByteArray &bytes) {

@@ -91,13 +91,15 @@ private slots:
         if (named) QVERIFY(settings.contains(name.toUtf8()));
         QCOMPARE(RecoveredFiles().size(), 1);
         QCOMPARE(qdx_test::ModeOf(RecoveryFolder() + '/' + RecoveredFiles().first()), 0600u);
+        QCOMPARE(qdx_test::ModeOf(RecoveryFolder()), 0700u);
 
         StartAgain(reopen);
 
         QCOMPARE(prompts_->AskedKinds(), QStringList{"yesno"});
         QVERIFY(
             prompts_->asked.first().text.contains(named ? name : QStringLiteral("a text without a name")));
-        QCOMPARE(RecoveredFiles(), QStringList());
+        // A reopened text stays kept until it is saved or leaves the editor.
+        QCOMPARE(RecoveredFiles().size(), reopen ? 1 : 0);
         QCOMPARE(form_->EncodedEditorText(), reopen ? typed : QByteArray());
         QCOMPARE(form_->IsModified(), reopen);
         QCOMPARE(form_->CurrentFileName, reopen ? name : QString());
@@ -107,6 +109,41 @@ private slots:
                      QStringLiteral("%1 lines, 1 : 1  (%2)").arg(named ? 2 : 1).arg(name));
             QCOMPARE(form_->SaveDialog1.fileName, name);
         }
+    }
+
+    // A reopened text is kept on disk until it is safe: a crash before the
+    // save still finds it; a second session end keeps it once, not twice; a
+    // save or closing the text lets it go.
+    void reopenedTextStaysKeptUntilItIsSaved() {
+        const QString name = Path(QStringLiteral("notes.txt"));
+        qdx_test::WriteBytes(name, "first\n");
+        form_->OpenDocument(name);
+        ShowAndActivate();
+        QTest::keyClicks(form_->RichEdit1, QStringLiteral("typed "));
+        EndSessionBy(SIGTERM);
+
+        StartAgain(true);
+        QCOMPARE(RecoveredFiles().size(), 1);
+        form_.reset();  // killed outright: nothing runs
+        StartAgain(true);
+        QCOMPARE(RecoveredFiles().size(), 1);
+        EndSessionBy(SIGHUP);
+        QCOMPARE(RecoveredFiles().size(), 1);
+
+        StartAgain(true);
+        prompts_->AnswerSave(name, 4);  // "All files": the name as it is
+        QVERIFY(form_->SaveBitBtnClick());
+        QCOMPARE(RecoveredFiles(), QStringList());
+        QCOMPARE(qdx_test::ReadBytes(name), QByteArray("typed first\n"));
+
+        qdx_test::WriteBytes(name, "again\n");
+        form_->OpenDocument(name);
+        QTest::keyClicks(form_->RichEdit1, QStringLiteral("x"));
+        EndSessionBy(SIGTERM);
+        StartAgain(true);
+        QCOMPARE(RecoveredFiles().size(), 1);
+        form_->CloseBitBtnClick();
+        QCOMPARE(RecoveredFiles(), QStringList());
     }
 
     // The signal comes while Exit asks whether to save, and the question
