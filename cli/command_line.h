@@ -19,6 +19,7 @@ struct Options {
     bool toStdout = false;            // -c: the one output goes to standard output
     bool verbose = false;             // -v: sizes and ratio of each converted file
     bool stdoutClosed = false;        // standard output came closed (not an option)
+    bool stdinClosed = false;         // standard input came closed (not an option)
     Command helpFor = Command::Help;  // with Help: whose help (Help: the whole)
     unsigned workers = 0;             // 0: one per core
     std::vector<std::string> paths;

@@ -250,6 +250,10 @@ int RunFilter(const Options &options) {
         PrintMessage("standard output is closed");
         return 1;
     }
+    if (options.stdinClosed && IsStandardInput(options) && options.command != Command::Cat) {
+        PrintMessage("standard input is closed");
+        return 1;
+    }
     InstallInterruptCleanup();
     if (options.command == Command::Pack) return PackToStandardOutput(options);
     if (IsStandardInput(options) && options.command != Command::Cat) return UnpackFromStandardInput();

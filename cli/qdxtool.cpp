@@ -48,7 +48,9 @@ void KeepFreedMemory() {
 
 int main(int argc, char **argv) {
     // Asked before the null device takes its place: data meant for a closed
-    // standard output would vanish without a word.
+    // standard output would vanish without a word, and a closed standard
+    // input would read as an empty file.
+    const bool stdinClosed = qdx_sys::IsClosed(0);
     const bool stdoutClosed = qdx_sys::IsClosed(1);
     if (!qdx::OpenClosedStandardStreams()) return 1;
     // Containers pass through the standard streams unchanged.
@@ -57,6 +59,7 @@ int main(int argc, char **argv) {
     const std::vector<std::string> arguments = qdx_sys::Arguments(argc, argv);
     qdxtool::ParsedCommandLine parsed = qdxtool::ParseCommandLine(arguments);
     parsed.options.stdoutClosed = stdoutClosed;
+    parsed.options.stdinClosed = stdinClosed;
     if (!parsed.error.empty()) {
         qdxtool::PrintMessage(parsed.error);
         std::fputs("Try 'qdxtool --help' for more information.\n", stderr);

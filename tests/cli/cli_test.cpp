@@ -722,6 +722,20 @@ TEST_F(Qdxtool, OutputsAreNeverWrittenThroughALink) {
     EXPECT_EQ(Read("victim"), Text("victim"));
 }
 
+// A closed standard input is no empty file: packing it would make an empty
+// container and call that a success.
+TEST_F(Qdxtool, AFilterOnAClosedStandardInputFails) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"pack", "-c"}, {"pack", "-c", "-"}, {"unpack", "-c"}};
+    for (const auto &arguments : commands) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        const Result run = Finish(Start(arguments, {0}));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "qdxtool: standard input is closed\n");
+    }
+}
+
 // Killed at random moments while two workers write temporaries: each signal
 // it can catch must leave none behind. Many small files keep temporaries
 // coming into being all the time.
