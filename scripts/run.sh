@@ -9,7 +9,7 @@ build=$root/build-run
 # Said first, before minutes of installing and building.
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && "${QT_QPA_PLATFORM:-}" != offscreen ]]; then
   echo "run: no display to show the window on." >&2
-  echo "run: try 'xvfb-run scripts/run.sh ${1:-}', or qdxtool, the converter, which needs none:" >&2
+  echo "run: try 'xvfb-run scripts/run.sh${1:+ $1}', or qdxtool, the converter, which needs none:" >&2
   echo "run:   bash $root/scripts/deps.sh run" >&2
   echo "run:   cmake -S $root -B $build -G Ninja -DQDX_TESTS=OFF -DQDX_BENCH=OFF" >&2
   echo "run:   cmake --build $build --target qdxtool && $build/cli/qdxtool --help" >&2
