@@ -48,6 +48,16 @@ class SessionEndTest : public qdx_test::WindowFixture {
         QTRY_VERIFY(!form_->isVisible());
     }
 
+    // One question was asked and left unanswered, and `text` is kept for the
+    // next start.
+    void ExpectOnlyOneQuestionAndKept(const qdx_test::ScriptedPrompts &asking, const QByteArray &text) {
+        QCOMPARE(asking.AskedKinds(), QStringList{"yesno"});
+        const auto kept = qdx::NewestRecoveredText(RecoveryFolder());
+        QVERIFY(kept.has_value());
+        QCOMPARE(kept->bytes, text);
+        form_.reset();
+    }
+
     // A new window on the same settings and recovery folder, shown, with one
     // yes-or-no answer queued.
     void StartAgain(bool answer) {
@@ -159,11 +169,7 @@ private slots:
         form_->ExitBitBtnClick();
 
         QTRY_VERIFY(!form_->isVisible());
-        QCOMPARE(asking.AskedKinds(), QStringList{"yesno"});
-        const auto kept = qdx::NewestRecoveredText(RecoveryFolder());
-        QVERIFY(kept.has_value());
-        QCOMPARE(kept->bytes, QByteArray("unsaved"));
-        form_.reset();
+        ExpectOnlyOneQuestionAndKept(asking, "unsaved");
     }
 
     // The session ends again while the kept text is being offered: the offer
@@ -183,11 +189,7 @@ private slots:
             QTRY_COMPARE(asking.AskedKinds(), QStringList{"yesno"});
             QTRY_VERIFY(!form_->isVisible());
         }
-        QCOMPARE(asking.AskedKinds(), QStringList{"yesno"});
-        const auto kept = qdx::NewestRecoveredText(RecoveryFolder());
-        QVERIFY(kept.has_value());
-        QCOMPARE(kept->bytes, QByteArray("unsaved"));
-        form_.reset();
+        ExpectOnlyOneQuestionAndKept(asking, "unsaved");
     }
 
     // A real question on screen would hold the session: it goes away unanswered.
