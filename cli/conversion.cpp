@@ -28,8 +28,8 @@ using qdx::Decide;
 namespace {
 
 // A temporary output that is removed unless it was moved into place. It is
-// written through the descriptor opened when it was made, never reopened by
-// name: an interruption that removed it can't have it made again.
+// written through a descriptor opened while it is made, without creating: an
+// interruption that removed it can't have it made again.
 class TemporaryOutput {
 public:
     // Each name is registered for removal before the file is made, so an
@@ -59,21 +59,14 @@ public:
     // A codec sink: stops the codec at the first failed write.
     static int32_t Write(void *context, const unsigned char *buffer, int32_t count) {
         auto *self = static_cast<TemporaryOutput *>(context);
-        for (int32_t done = 0; done < count;) {
-            const int64_t written = qdx_sys::Write(self->fd_, buffer + done, std::size_t(count - done));
-            if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) {
-                self->failed_ = true;
-                return -1;
-            }
-            done += static_cast<int32_t>(written);
-        }
-        return count;
+        if (qdx_sys::WriteAll(self->fd_, buffer, static_cast<std::size_t>(count))) return count;
+        self->failed_ = true;
+        return -1;
     }
     bool WriteFailed() const { return failed_; }
 
     bool MoveTo(const std::string &destination, const std::string &source, bool replace, std::string *error) {
-        if (qdx_sys::Close(std::exchange(fd_, -1)) != 0 || failed_) {
+        if (qdx_sys::Close(std::exchange(fd_, -1)) != 0) {
             *error = "can't write the output";
             return false;
         }

@@ -69,17 +69,6 @@ int64_t ReadFully(int fd, unsigned char *buffer, int64_t size) {
     return done;
 }
 
-bool WriteAll(int fd, const unsigned char *buffer, size_t size) {
-    while (size > 0) {
-        const int64_t put = qdx_sys::Write(fd, buffer, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        buffer += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 bool Finish(File &file) {
     return qdx_sys::Close(file.release()) == 0;
 }

@@ -72,9 +72,6 @@ File CreateTarget(const Source &source, const char *target);
 // end. Returns the count, or -1 on a read error.
 int64_t ReadFully(int fd, unsigned char *buffer, int64_t size);
 
-// Writes every byte; false on a failed or short write.
-bool WriteAll(int fd, const unsigned char *buffer, size_t size);
-
 // Closes; false when that failed, so a full disk can't pass as success.
 bool Finish(File &file);
 

@@ -232,7 +232,7 @@ private:
             if (output_.sink && output_.sink(output_.context, chunk, count) < 0) report_.stopped = true;
             handed += count;
         }
-        if (output_.target >= 0 && !WriteAll(output_.target, block, static_cast<size_t>(handed))) {
+        if (output_.target >= 0 && !qdx_sys::WriteAll(output_.target, block, static_cast<size_t>(handed))) {
             report_.writeFailed = true;
             return false;
         }

@@ -51,7 +51,7 @@ void EndContainer(PackedContainer &container) {
 }
 
 bool WriteContainer(File &out, const PackedContainer &container) {
-    const bool written = WriteAll(out.get(), container.bytes.get(), container.length());
+    const bool written = qdx_sys::WriteAll(out.get(), container.bytes.get(), container.length());
     return Finish(out) && written;
 }
 

@@ -49,6 +49,9 @@ int Close(int fd);
 // At most `size` bytes; -1 and errno on failure.
 int64_t Read(int fd, void *buffer, std::size_t size);
 int64_t Write(int fd, const void *buffer, std::size_t size);
+// Writes all `size` bytes, again after an interruption; false on failure
+// (errno says why), a full disk included.
+bool WriteAll(int fd, const void *buffer, std::size_t size);
 int64_t Seek(int fd, int64_t offset, int whence);
 int Truncate(int fd, int64_t size);
 // Flushes what was written to the disk.

@@ -23,11 +23,6 @@ PathState StateOf(const std::string &path) {
     return state;
 }
 
-bool IsSameFile(const std::string &a, const std::string &b) {
-    const auto identity = IdentityOf(a);
-    return identity && identity == IdentityOf(b);
-}
-
 std::string ErrorText(std::error_code error) {
     std::string text = error.message();
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');

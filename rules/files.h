@@ -38,9 +38,6 @@ struct PathState {
 
 PathState StateOf(const std::string &path);
 
-// Whether both paths name one existing file, however they are spelt or linked.
-bool IsSameFile(const std::string &a, const std::string &b);
-
 // A system error in words, lower case: "permission denied".
 std::string ErrorText(std::error_code error);
 

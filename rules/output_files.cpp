@@ -55,13 +55,7 @@ std::string CandidateName(const std::string &stem, const std::string &suffix, Fr
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const int64_t written = qdx_sys::Write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return qdx_sys::WriteAll(fd, bytes.data(), bytes.size());
 }
 
 // The mode a temporary for target is created with (the umask then applies).
