@@ -112,34 +112,34 @@ std::string OutputFolder(const InputFile &input, const ConversionSettings &setti
     return folder;
 }
 
-// The file's bytes up to its end, whatever size it reports (files such as
-// those under /proc read as empty and have content all the same); nothing
-// when it isn't a regular file or can't be read.
-std::optional<std::vector<unsigned char>> ReadToEnd(const std::string &path) {
+// Reads the file's bytes up to its end, whatever size it reports (files such
+// as those under /proc read as empty and have content all the same). A file
+// that isn't regular or can't be read gives QDX_ERR_SOURCE; one larger than
+// qdxtool holds, QDX_ERR_TOO_BIG, before anything is read.
+int32_t ReadToEnd(const std::string &path, std::vector<unsigned char> *bytes) {
     const int fd = qdx_sys::Open(path.c_str(), O_RDONLY | qdx_sys::NoWait | qdx_sys::CloseOnExec);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) return QDX_ERR_SOURCE;
     qdx_sys::Status status;
-    if (qdx_sys::StatusOfOpen(fd, &status) != 0 || !qdx_sys::IsRegular(status)) {
-        qdx_sys::Close(fd);
-        return std::nullopt;
+    int32_t result = QDX_ERR_SOURCE;
+    if (qdx_sys::StatusOfOpen(fd, &status) == 0 && qdx_sys::IsRegular(status)) {
+        if (status.st_size > InputLimit) {
+            result = QDX_ERR_TOO_BIG;
+        } else {
+            bytes->reserve(static_cast<std::size_t>(status.st_size));
+            result = ReadAll(fd, bytes).empty() ? 0 : QDX_ERR_SOURCE;
+        }
     }
-    std::vector<unsigned char> bytes;
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
-    unsigned char block[64 * 1024];
-    int64_t count;
-    while ((count = qdx_sys::Read(fd, block, sizeof block)) > 0 || (count < 0 && errno == EINTR))
-        if (count > 0) bytes.insert(bytes.end(), block, block + count);
     qdx_sys::Close(fd);
-    if (count < 0) return std::nullopt;
-    return bytes;
+    return result;
 }
 
 // Packs into the temporary; a failure is decided on `file`.
 bool PackInto(FileConversion &file, TemporaryOutput &temporary, ConvertedSizes *sizes) {
-    const auto bytes = ReadToEnd(file.source);
-    const int64_t size = bytes ? static_cast<int64_t>(bytes->size()) : 0;
+    std::vector<unsigned char> bytes;
+    const int32_t read = ReadToEnd(file.source, &bytes);
+    const int64_t size = static_cast<int64_t>(bytes.size());
     const int32_t result =
-        bytes ? PackBytes(bytes->data(), size, nullptr, TemporaryOutput::Write, &temporary) : QDX_ERR_SOURCE;
+        read < 0 ? read : PackBytes(bytes.data(), size, nullptr, TemporaryOutput::Write, &temporary);
     if (result < 0) {
         DecideCodecFailure(file, result);
         return false;

@@ -1,6 +1,7 @@
 #include "file_ops.h"
 
 #include "batch_plan.h"
+#include "files.h"
 #include "names.h"
 #include "output_files.h"
 
@@ -68,6 +69,21 @@ bool MoveIntoPlace(const std::string &from, const std::string &to, const std::st
     else
         *error = "can't create output: " + qdx::ErrorText(failure);
     return false;
+}
+
+const int64_t InputLimit = (int64_t{1} << 31) - 1;
+
+std::string ReadAll(int fd, std::vector<unsigned char> *bytes) {
+    unsigned char block[64 * 1024];
+    for (;;) {
+        const int64_t count = qdx_sys::Read(fd, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return "can't read: " + qdx::ErrorText({errno, std::generic_category()});
+        if (count == 0) return "";
+        if (static_cast<int64_t>(bytes->size()) + count > InputLimit)
+            return "too large (over 2 GiB - 1 bytes)";
+        bytes->insert(bytes->end(), block, block + count);
+    }
 }
 
 }  // namespace qdxtool

@@ -3,7 +3,9 @@
 #ifndef QDXTOOL_FILE_OPS_H
 #define QDXTOOL_FILE_OPS_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "output_files.h"
 
@@ -27,6 +29,14 @@ bool IsTemporaryName(const std::string &name);
 // link at `to` is replaced, never followed.
 bool MoveIntoPlace(const std::string &from, const std::string &to, const std::string &source, bool replace,
                    std::string *error);
+
+// The most bytes qdxtool holds in memory for one file: what a container's
+// stream can be made from.
+extern const int64_t InputLimit;
+
+// Reads `fd` to its end into *bytes, or to where it runs past InputLimit.
+// Returns the problem in words, "" when all was read.
+std::string ReadAll(int fd, std::vector<unsigned char> *bytes);
 
 }  // namespace qdxtool
 

@@ -23,9 +23,6 @@ namespace qdxtool {
 
 namespace {
 
-// The most a filter holds in memory: what a container's stream can be made from.
-const int64_t InputLimit = (int64_t{1} << 31) - 1;
-
 const int StandardInputFd = 0;
 const int StandardOutputFd = 1;
 const char StandardInput[] = "standard input";
@@ -102,21 +99,6 @@ std::optional<std::string> NamedInput(const Options &options) {
     if (input.problem.empty()) return input.path;
     PrintProblem(input.path, input.problem);
     return std::nullopt;
-}
-
-// Reads `fd` to its end into *bytes, or to where it runs past InputLimit.
-// Returns the problem in words, "" when all was read.
-std::string ReadAll(int fd, std::vector<unsigned char> *bytes) {
-    unsigned char block[64 * 1024];
-    for (;;) {
-        const int64_t count = qdx_sys::Read(fd, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return "can't read: " + qdx::ErrorText({errno, std::generic_category()});
-        if (count == 0) return "";
-        if (static_cast<int64_t>(bytes->size()) + count > InputLimit)
-            return "too large (over 2 GiB - 1 bytes)";
-        bytes->insert(bytes->end(), block, block + count);
-    }
 }
 
 std::string ReadInput(const std::string &path, std::vector<unsigned char> *bytes) {
