@@ -91,13 +91,10 @@ bool SameName(const QByteArray &a, const QByteArray &b) {
 
 const QByteArray ByteOrderMark = "\xEF\xBB\xBF";
 
-// A folder new files can be made in. A folder without any write permission
-// bit counts as closed for root too, whom the access check alone would let in.
+// A folder new files can be made in: one write-protected as a file would be
+// (no write permission bit counts for root too) takes none.
 bool TakesNewFiles(const QString &folder) {
-    const QFileInfo info(folder);
-    constexpr QFileDevice::Permissions anyWrite =
-        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
-    return info.isDir() && (info.permissions() & anyWrite) && info.isWritable();
+    return QFileInfo(folder).isDir() && !IsWriteProtected(PathBytes(folder));
 }
 
 // The install puts a data folder beside the program's folder; a copy that has

@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,13 @@
 #include "session_end.h"
 
 namespace {
+
+// The size of the file at a byte path, or -1.
+int64_t SizeOf(const std::string &path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::u8path(path), error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
 
 // The most file bytes the editor takes in; a larger document isn't opened.
 constexpr qint64 EditorCapacity = qint64(256) * 1024 * 1024;
@@ -387,8 +395,7 @@ bool TForm1::SaveAsContainer(const QString &target, const QByteArray &bytes) {
     const auto packed = FreeFileFor(destination, ".new");
     const int32_t result =
         packed ? CompressFile(textFile->c_str(), packed->c_str()) : int32_t(QDX_ERR_TARGET);
-    const bool complete =
-        result > 0 && QFileInfo(qdx::PathText(*packed)).size() == qint64(result) + QDX_CONTAINER_OVERHEAD;
+    const bool complete = result > 0 && SizeOf(*packed) == int64_t(result) + QDX_CONTAINER_OVERHEAD;
     const bool replaced = complete && !qdx::ReplaceTarget(*packed, destination, SpareFolder());
     qdx::RemoveQuietly(*textFile);
     if (!replaced && packed) qdx::RemoveQuietly(*packed);

@@ -209,6 +209,5 @@ void TForm1::ShowRecoveredText(const QString &name, const QByteArray &bytes) {
     if (!name.isEmpty()) SaveDialog1.filterIndex = FilterIndexForExt(name);
     ShowDocumentState(DocumentState::Opened);
     modified_ = true;
-    RichEdit1->moveCursor(QTextCursor::Start);
     UpdateStatusLine();
 }
