@@ -63,6 +63,7 @@ public:
     unsigned char *data() const { return buffer_.get(); }
     int64_t length() const { return length_; }
     bool atEnd() const { return atEnd_; }
+    PassMode mode() const { return mode_; }
     int64_t bytesRead() const { return bytesRead_; }
 
 private:
@@ -117,8 +118,8 @@ int64_t ChunkSize(PassMode mode, const Layout &layout, int64_t fileSize) {
 // checking inflate all the same.
 class Pass {
 public:
-    Pass(Feed &feed, PassMode mode, const PassOutput &output, PassReport *report)
-        : feed_(feed), mode_(mode), output_(output), report_(*report) {}
+    Pass(Feed &feed, const PassOutput &output, PassReport *report)
+        : feed_(feed), output_(output), report_(*report) {}
 
     int32_t Run(z_stream &z, int64_t chunkSize) {
         chunkSize_ = chunkSize;
@@ -139,7 +140,7 @@ public:
         z.avail_in = static_cast<uInt>(available - ZlibHeaderSize);
 #ifdef QDX_WITH_LIBDEFLATE
         int32_t result = 0;
-        if (mode_ == PassMode::Streaming && feed_.atEnd() &&
+        if (feed_.mode() == PassMode::Streaming && feed_.atEnd() &&
             InflateAtOnce(z, block.get(), blockSize, &result))
             return result;
 #endif
@@ -272,7 +273,6 @@ private:
     }
 
     Feed &feed_;
-    PassMode mode_;
     int64_t chunkSize_ = 0;
     const PassOutput &output_;
     PassReport &report_;
@@ -330,7 +330,7 @@ int32_t RunDecodePass(Source &source, PassMode mode, const PassOutput &output, P
     const int64_t chunkSize = ChunkSize(mode, report->layout, source.size());
     if (chunkSize > MaxBufferSize) return QDX_ERR_TOO_BIG;
 
-    const int32_t result = Pass(feed, mode, output, report).Run(inflater.stream, chunkSize);
+    const int32_t result = Pass(feed, output, report).Run(inflater.stream, chunkSize);
     report->fileSize = feed.atEnd() ? feed.bytesRead() : std::max(source.size(), feed.bytesRead());
     return result;
 }
